@@ -1,0 +1,53 @@
+# Helpers shared by every room of the source tree.
+#
+# A room is a folder whose *.cpp files form one static library. Files ending
+# in _test.cpp are its unit tests (native only), files ending in _fuzz.cpp its
+# libFuzzer targets (native, with VELK_FUZZ). New files are picked up without
+# editing any CMakeLists.
+
+set(VELK_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+
+if(VELK_SANITIZE AND NOT VELK_WASM)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# velk_room(<target> <dir> [CORE] [DEPS <targets>...] [TEST_DEPS <targets>...])
+#   CORE marks engine code: built without exceptions on both targets.
+function(velk_room target dir)
+  cmake_parse_arguments(ROOM "CORE" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "_(test|fuzz)\\.cpp$")
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
+
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_compile_options(${target} PRIVATE ${VELK_WARNINGS})
+  if(ROOM_CORE)
+    target_compile_options(${target} PUBLIC -fno-exceptions)
+  endif()
+  target_link_libraries(${target} PUBLIC ${ROOM_DEPS})
+
+  if(VELK_WASM)
+    return()
+  endif()
+
+  if(tests)
+    add_executable(${target}_tests ${tests})
+    target_compile_options(${target}_tests PRIVATE ${VELK_WARNINGS})
+    target_link_libraries(${target}_tests PRIVATE ${target} ${ROOM_TEST_DEPS} GTest::gtest_main GTest::gmock)
+    add_test(NAME ${target} COMMAND ${target}_tests)
+    set_tests_properties(${target} PROPERTIES LABELS unit)
+  endif()
+
+  if(VELK_FUZZ)
+    foreach(fuzzer ${fuzzers})
+      get_filename_component(name ${fuzzer} NAME_WE)
+      add_executable(${name} ${fuzzer})
+      target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+      target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+      target_link_libraries(${name} PRIVATE ${target})
+    endforeach()
+  endif()
+endfunction()

@@ -1,0 +1,18 @@
+// Services the shell supplies to the core: the import module "velk". On the
+// native build the same functions are defined in imports_native.cpp.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__wasm__)
+#define VELK_IMPORT(name) __attribute__((import_module("velk"), import_name(name)))
+#else
+#define VELK_IMPORT(name)
+#endif
+
+extern "C" {
+
+// One report record: level 0 info, 1 error, 2 native; the message is UTF-8.
+enum VelkReportLevel : std::int32_t { VELK_REPORT_INFO = 0, VELK_REPORT_ERROR = 1, VELK_REPORT_NATIVE = 2 };
+VELK_IMPORT("report") void velk_import_report(VelkReportLevel level, const char* message, std::uint32_t size);
+}

@@ -1,0 +1,15 @@
+// The native build's answers to the core's imports: reports go to standard
+// error, which is what the command-line tools and the tests want.
+#if !defined(__wasm__)
+
+#include <cstdio>
+
+#include "engine/abi/imports.h"
+
+extern "C" void velk_import_report(VelkReportLevel level, const char* message, std::uint32_t size) {
+    static const char* const kLevels[] = {"info", "error", "native"};
+    const char* name = level >= 0 && level <= 2 ? kLevels[level] : "info";
+    std::fprintf(stderr, "[%s] %.*s\n", name, static_cast<int>(size), message);
+}
+
+#endif

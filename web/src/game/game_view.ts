@@ -1,0 +1,51 @@
+// The game window's 3D view. Until a game scene is loaded it shows the
+// engine's idle scene: a slowly turning emblem over the night-blue floor.
+import * as THREE from 'three';
+
+export class GameView {
+  private readonly renderer: THREE.WebGLRenderer;
+  private readonly scene = new THREE.Scene();
+  private readonly camera = new THREE.PerspectiveCamera(50, 1, 0.1, 100);
+  private readonly emblem: THREE.Mesh;
+
+  constructor(canvas: HTMLCanvasElement) {
+    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: true });
+    this.renderer.setPixelRatio(window.devicePixelRatio);
+    this.scene.background = new THREE.Color(0x0b1020);
+    this.camera.position.set(0, 1.2, 4);
+    this.camera.lookAt(0, 0.4, 0);
+
+    this.emblem = new THREE.Mesh(
+      new THREE.TorusKnotGeometry(0.6, 0.18, 160, 24),
+      new THREE.MeshStandardMaterial({ color: 0xe8a317, metalness: 0.6, roughness: 0.35 }),
+    );
+    this.emblem.position.y = 0.6;
+    const floor = new THREE.Mesh(new THREE.CircleGeometry(6, 64), new THREE.MeshStandardMaterial({ color: 0x18223d }));
+    floor.rotation.x = -Math.PI / 2;
+    const sun = new THREE.DirectionalLight(0xffffff, 2.5);
+    sun.position.set(3, 5, 2);
+    this.scene.add(this.emblem, floor, sun, new THREE.HemisphereLight(0x8090ff, 0x101020, 0.8));
+  }
+
+  start(): void {
+    const resize = () => {
+      this.renderer.setSize(window.innerWidth, window.innerHeight);
+      this.camera.aspect = window.innerWidth / Math.max(1, window.innerHeight);
+      this.camera.updateProjectionMatrix();
+    };
+    window.addEventListener('resize', resize);
+    resize();
+    this.renderer.setAnimationLoop((time) => this.frame(time));
+  }
+
+  dispose(): void {
+    this.renderer.setAnimationLoop(null);
+    this.emblem.geometry.dispose();
+    this.renderer.dispose();
+  }
+
+  private frame(time: number): void {
+    this.emblem.rotation.y = time / 2000;
+    this.renderer.render(this.scene, this.camera);
+  }
+}
