@@ -1,0 +1,92 @@
+// Shared pieces of the end-to-end tests: the real host (`velk --serve`), the
+// real browser (Debian's Chromium driven by playwright-core) and the folder
+// where tests leave screenshots for people to look at.
+import { spawn } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+
+// playwright-core is a dependency of the web shell's package.
+const require = createRequire(new URL('../../web/package.json', import.meta.url));
+const { chromium } = require('playwright-core');
+
+export const velkBinary = process.env.VELK_BIN ?? new URL('../../build/native/host/velk', import.meta.url).pathname;
+export const outputFolder = process.env.VELK_E2E_OUT ?? new URL('../../build/native/tests/e2e', import.meta.url).pathname;
+
+// Chromium as this machine runs it headless: no sandbox for root, no network
+// chatter (the machine's network is closed), WebGL 2 through SwiftShader.
+const chromiumArgs = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--use-angle=swiftshader',
+  '--enable-unsafe-swiftshader',
+];
+
+// Waits until the child prints a line matching `pattern` on the given stream.
+export function waitForLine(child, stream, pattern, timeoutMs) {
+  return new Promise((resolve, reject) => {
+    let seen = '';
+    const timer = setTimeout(() => {
+      cleanup();
+      reject(new Error(`no line matching ${pattern} within ${timeoutMs} ms; output so far:\n${seen}`));
+    }, timeoutMs);
+    const onData = (chunk) => {
+      seen += chunk.toString();
+      const match = seen.match(pattern);
+      if (match) {
+        cleanup();
+        resolve(match);
+      }
+    };
+    const onExit = (code) => {
+      cleanup();
+      reject(new Error(`process exited with ${code} before printing ${pattern}; output:\n${seen}`));
+    };
+    const cleanup = () => {
+      clearTimeout(timer);
+      child[stream].off('data', onData);
+      child.off('exit', onExit);
+    };
+    child[stream].on('data', onData);
+    child.on('exit', onExit);
+  });
+}
+
+// Starts `velk --serve` on a free port; resolves to { url, stop }.
+export async function startServer(extraArgs = []) {
+  const child = spawn(velkBinary, ['--serve', ...extraArgs], { stdio: ['ignore', 'pipe', 'pipe'] });
+  child.stderr.on('data', (chunk) => process.stderr.write(chunk));
+  const [, url] = await waitForLine(child, 'stdout', /velk: serving (http:\/\/127\.0\.0\.1:\d+\/)/, 20_000);
+  return {
+    url,
+    process: child,
+    stop: () => {
+      child.kill('SIGTERM');
+    },
+  };
+}
+
+export async function launchBrowser() {
+  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: chromiumArgs });
+}
+
+// A path in the screenshot folder (created on first use).
+export function outputPath(name) {
+  mkdirSync(outputFolder, { recursive: true });
+  return join(outputFolder, name);
+}
+
+// Counts distinct colours in an RGBA or RGB buffer, sampled on a grid; a page
+// that rendered something has more than a handful.
+export function distinctColours(pixels, channels, sampleStep = 97) {
+  const colours = new Set();
+  for (let i = 0; i + channels <= pixels.length; i += channels * sampleStep) {
+    colours.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
+  }
+  return colours.size;
+}

@@ -1,0 +1,70 @@
+// The real host serving the real pages to a real browser.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { launchBrowser, outputPath, startServer } from './harness.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+test('the workbench shows what the WebAssembly core computes', async () => {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(server.url);
+  await page.waitForSelector('body[data-core="ready"]', { timeout: 20_000 });
+  assert.match(await page.textContent('#core-version'), /^\d+\.\d+\.\d+$/);
+  assert.equal(await page.textContent('#core-answer'), 'VELK € é ™');
+  await page.screenshot({ path: outputPath('workbench.png') });
+  assert.deepEqual(errors, []);
+});
+
+test('the game page loads and draws its 3D view', async () => {
+  const page = await browser.newPage({ viewport: { width: 800, height: 450 } });
+  await page.goto(new URL('game', server.url).href);
+  await page.waitForSelector('html[data-mode="game"][data-state="loaded"]', { timeout: 20_000 });
+  // Copy the canvas in the same animation frame as the view renders (the
+  // drawing buffer is cleared once the frame is composited) and count colours.
+  const colours = await page.evaluate(
+    () =>
+      new Promise((resolve) =>
+        requestAnimationFrame(() => {
+          const canvas = document.getElementById('game-view');
+          const copy = document.createElement('canvas');
+          copy.width = canvas.width;
+          copy.height = canvas.height;
+          const context = copy.getContext('2d');
+          context.drawImage(canvas, 0, 0);
+          const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
+          const seen = new Set();
+          for (let i = 0; i < pixels.length; i += 4 * 31) seen.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
+          resolve(seen.size);
+        }),
+      ),
+  );
+  await page.screenshot({ path: outputPath('game-page.png') });
+  assert.ok(colours > 20, `the 3D view shows a lit scene (${colours} colours sampled)`);
+});
+
+test('a request naming a foreign host is refused', async () => {
+  const { request } = await import('node:http');
+  const status = await new Promise((resolve, reject) => {
+    const url = new URL(server.url);
+    request({ host: url.hostname, port: url.port, path: '/', headers: { Host: 'evil.example' } }, (response) => {
+      response.resume();
+      resolve(response.statusCode);
+    })
+      .on('error', reject)
+      .end();
+  });
+  assert.equal(status, 403);
+});

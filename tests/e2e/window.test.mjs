@@ -1,0 +1,29 @@
+// The real GTK window under Xvfb: velk starts, its game page reports loaded,
+// and a screenshot of the screen shows the rendered view. Run through
+// xvfb-run (see CMakeLists.txt), which sets DISPLAY.
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { distinctColours, outputPath, velkBinary, waitForLine } from './harness.mjs';
+
+test('velk opens its window and the game page loads and renders', async () => {
+  assert.ok(process.env.DISPLAY, 'the window test runs under an X server');
+  const velk = spawn(velkBinary, [], { stdio: ['ignore', 'pipe', 'pipe'] });
+  try {
+    await waitForLine(velk, 'stderr', /velk: game page loaded/, 60_000);
+    await sleep(5_000);
+    const path = outputPath('window.png');
+    const capture = (args) => {
+      const grab = ['-loglevel', 'error', '-y', '-f', 'x11grab', '-video_size', '1920x1080', '-i', process.env.DISPLAY];
+      const result = spawnSync('ffmpeg', [...grab, '-frames:v', '1', ...args], { maxBuffer: 64 << 20 });
+      assert.equal(result.status, 0, `ffmpeg screenshot failed: ${result.stderr}`);
+      return result.stdout;
+    };
+    capture([path]);
+    const raw = capture(['-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+    assert.ok(distinctColours(raw, 3) > 20, 'the window shows a rendered scene, not a blank screen');
+  } finally {
+    velk.kill('SIGTERM');
+  }
+});
