@@ -9,7 +9,7 @@ packages=(
   clang-19 lld-19 libc++-19-dev libc++abi-19-dev libclang-rt-19-dev
   libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32 wasi-libc
   cmake ninja-build pkg-config googletest
-  libwebkit2gtk-4.1-dev ffmpeg
+  libwebkit2gtk-4.1-dev ffmpeg libpng-dev libjpeg62-turbo-dev
   chromium xvfb xauth
 )
 missing=()

@@ -1,0 +1,20 @@
+#include "tools/forge/demo/demo_game.h"
+
+#include <algorithm>
+
+namespace velk::forge {
+
+ForgedFile textFile(std::string path, std::string_view text) {
+    return {std::move(path), std::vector<std::uint8_t>(text.begin(), text.end())};
+}
+
+std::vector<ForgedFile> demoGameFiles() {
+    std::vector<ForgedFile> files;
+    for (auto part : {demoMeshes, demoTextures, demoPacks, demoConfigs, demoScripts, demoSounds, demoSaves}) {
+        for (ForgedFile& file : part()) files.push_back(std::move(file));
+    }
+    std::ranges::sort(files, {}, &ForgedFile::path);
+    return files;
+}
+
+}  // namespace velk::forge

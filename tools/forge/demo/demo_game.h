@@ -1,0 +1,34 @@
+// The demo game: a small, original Nightcurb installation made from code.
+// Every file is a pure function of the forge's source, so forging twice
+// gives the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velk::forge {
+
+struct ForgedFile {
+    std::string path;  // relative to the installation, "/" separators, the case the game uses
+    std::vector<std::uint8_t> bytes;
+};
+
+// The name of the demo's one car and one track.
+inline constexpr const char* kDemoCar = "Vespera";
+inline constexpr const char* kDemoTrack = "Harbor";
+
+std::vector<ForgedFile> demoGameFiles();
+
+// Pieces of the installation, one per kind of content.
+std::vector<ForgedFile> demoMeshes();
+std::vector<ForgedFile> demoTextures();
+std::vector<ForgedFile> demoPacks();
+std::vector<ForgedFile> demoConfigs();
+std::vector<ForgedFile> demoScripts();
+std::vector<ForgedFile> demoSounds();
+std::vector<ForgedFile> demoSaves();
+
+ForgedFile textFile(std::string path, std::string_view text);
+
+}  // namespace velk::forge

@@ -1,0 +1,95 @@
+// The demo's resource packs. Ids follow the game's conventions: the high
+// 16 bits of a reference select a dependency slot of the pack.
+#include "tools/forge/demo/demo_game.h"
+#include "tools/forge/writers/rpak_writer.h"
+
+namespace velk::forge {
+namespace {
+
+enum EntryType : std::uint8_t { kGround = 1, kTexture = 7, kObjectType = 8, kLight = 13, kRender = 14 };
+
+using Properties = std::vector<std::pair<std::string, std::string>>;
+
+RpakEntry entry(std::uint32_t id, EntryType type, std::string alias, const Properties& properties,
+                std::uint32_t superId = 0) {
+    return RpakEntry{.superId = superId, .typeId = id, .type = type, .alias = std::move(alias),
+                     .payload = propertyText(properties)};
+}
+
+RpakEntry texture(std::uint32_t id, std::string alias, std::string sourceFile) {
+    return entry(id, kTexture, std::move(alias), {{"sourcefile", std::move(sourceFile)}});
+}
+
+RpakPack carPack() {
+    return RpakPack{
+        // Slot 1 points into the shared parts pack, written dotted as the game does.
+        .dependencies = {{.id = 0x00010000, .path = "parts"}},
+        .entries = {
+            entry(0x0001, kObjectType, "Vespera", {{"native", "car cars/racers/Vespera/vespera.cfg"}}),
+            entry(0x0010, kRender, "vespera_body",
+                  {{"sourcefile", "cars/racers/Vespera/body.scx"}, {"texture", "0x20"}, {"texture", "0x21"}}),
+            entry(0x0011, kRender, "vespera_body_far", {{"mesh", "0x10"}}, 0x0010),
+            entry(0x0012, kRender, "vespera_wheel", {{"mesh", "0x00010005"}}),
+            texture(0x0020, "vespera_paint", "cars/racers/Vespera/textures/body.ptx"),
+            texture(0x0021, "vespera_glass", "cars/racers/Vespera/textures/glass.png"),
+            entry(0x0030, kLight, "vespera_brake_lamp",
+                  {{"lf_texture", "0x31"}, {"lf_glow_color", "1 1 0.1 0.05"}, {"position", "0 0.6 2.1"},
+                   {"direction", "0 0 1"}, {"lf_glow_maxsize", "12"}}),
+            texture(0x0031, "lamp_flare", "cars/racers/Vespera/textures/flare.ptx"),
+        },
+    };
+}
+
+RpakPack partsPack() {
+    return RpakPack{
+        .entries = {
+            entry(0x0005, kRender, "sport_wheel",
+                  {{"sourcefile", "parts/wheels/sport_wheel.scx"}, {"texture", "0x6"}, {"texture", "0x7"}}),
+            texture(0x0006, "sport_rim", "parts/wheels/textures/rim.tga"),
+            texture(0x0007, "sport_tyre", "parts/wheels/textures/tyre.dds"),
+            entry(0x0008, kObjectType, "sport_wheel_part", {{"native", "part parts/wheels/sport_wheel.cfg"}}),
+        },
+    };
+}
+
+RpakPack trackPack() {
+    return RpakPack{
+        .entries = {
+            entry(0x0001, kGround, "harbor_ground",
+                  {{"sourcefile", "maps/Harbor/ground.scx"}, {"texture", "0x2"}, {"texture", "0x3"}}),
+            texture(0x0002, "harbor_grass", "maps/Harbor/textures/grass.dds"),
+            texture(0x0003, "harbor_road", "maps/Harbor/textures/road.ptx"),
+        },
+    };
+}
+
+RpakPack frontendPack() {
+    return RpakPack{
+        .entries = {
+            texture(0x0001, "menu_background", "frontend/menu/background.png"),
+            texture(0x0002, "menu_logo", "frontend/menu/logo.ptx"),
+        },
+    };
+}
+
+RpakPack systemPack() {
+    return RpakPack{
+        .entries = {
+            texture(0x0001, "checker", "system/textures/checker.png"),
+        },
+    };
+}
+
+}  // namespace
+
+std::vector<ForgedFile> demoPacks() {
+    return {
+        {"cars/racers/Vespera.rpk", writeRpak(carPack())},
+        {"parts.rpk", writeRpak(partsPack())},
+        {"maps/Harbor.rpk", writeRpak(trackPack())},
+        {"frontend.rpk", writeRpak(frontendPack())},
+        {"system.rpk", writeRpak(systemPack())},
+    };
+}
+
+}  // namespace velk::forge
