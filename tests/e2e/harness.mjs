@@ -11,6 +11,7 @@ const require = createRequire(new URL('../../web/package.json', import.meta.url)
 const { chromium } = require('playwright-core');
 
 export const velkBinary = process.env.VELK_BIN ?? new URL('../../build/native/host/velk', import.meta.url).pathname;
+export const demoGame = process.env.VELK_DEMO_GAME ?? new URL('../../build/native/demo-game', import.meta.url).pathname;
 export const outputFolder = process.env.VELK_E2E_OUT ?? new URL('../../build/native/tests/e2e', import.meta.url).pathname;
 
 // Chromium as this machine runs it headless: no sandbox for root, no network
