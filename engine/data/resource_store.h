@@ -1,0 +1,158 @@
+// The resource store of one game file source: turns (pack, id) references
+// into pack entries and entries into the files they stand for (the SCX mesh
+// of a render, the image files of its textures). It caches every pack it
+// opens, follows dependency slots, detects reference cycles, applies
+// per-object replacement rules and keeps the runtime texture pack.
+//
+// The core never reads files itself. A lookup that needs a pack that has not
+// been read yet fails with awaitedPack() set to that pack's normalised path;
+// whoever drives the store reads the file (see readPath), hands the bytes to
+// providePack (or the failure to failPack) and asks again. Every lookup is a
+// pure function of the packs it reads, so asking again from the start is
+// exact, and a pack is read and parsed at most once per store.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/data/game_catalogue.h"
+#include "engine/data/rpak_reader.h"
+
+namespace velk {
+
+// A pack path (as the game wrote it) and a resource id: the high 16 bits of
+// the id select a dependency slot of the pack, the low 16 bits an entry.
+struct ResourceLocation {
+    std::string packPath;
+    std::uint32_t id = 0;
+
+    friend bool operator==(const ResourceLocation&, const ResourceLocation&) = default;
+};
+
+struct ResolvedResource {
+    std::string packPath;  // the location's pack path as written
+    const RpakEntry* entry = nullptr;
+};
+
+struct ModelSource {
+    std::string path;                   // the SCX file
+    std::vector<std::string> textures;  // image files; "" for a texture that could not be resolved
+};
+
+// Replacement rules of one object (a render type's replacement lists). Only
+// the low 16 bits of ids take part in matching and replacing.
+struct ResourceOverride {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> replacements;  // source id -> replacement id, in order
+    std::map<std::uint32_t, std::string> sourcePacks;       // absent: the pack being looked at
+    std::map<std::uint32_t, std::string> replacementPacks;  // absent: the source's pack
+};
+
+// "{normalised pack}:{decimal id}", the key of a resource in cycle checks and saved identities.
+std::string resourceKey(std::string_view normalisedPack, std::uint32_t id);
+
+class ResourceStore {
+public:
+    static constexpr std::string_view kRuntimeTexturePack = "__runtime/textures.rpk";
+    static constexpr std::string_view kLegacyTexturePack = "__runtime/legacy-textures.rpk";
+    static constexpr std::uint32_t kMaxRuntimeTextures = 65535;
+
+    explicit ResourceStore(GameCatalogue catalogue);
+    ResourceStore(const ResourceStore&) = delete;
+    ResourceStore& operator=(const ResourceStore&) = delete;
+
+    const GameCatalogue& catalogue() const { return catalogue_; }
+
+    // --- pack reading, driven from outside -------------------------------
+
+    // Set when the last lookup failed only because this pack (normalised
+    // path) has not been read yet; cleared by the next lookup.
+    const std::optional<std::string>& awaitedPack() const { return awaited_; }
+    // Hands over the bytes of an awaited pack; the store parses and keeps them.
+    void providePack(std::string_view normalisedPath, std::vector<std::uint8_t> bytes);
+    // Records that reading the pack failed; every later request fails the same way.
+    void failPack(std::string_view normalisedPath, std::string message);
+    // Whether a pack (normalised path) has been read, successfully or not.
+    bool isSettled(std::string_view normalisedPath) const;
+
+    // --- lookups ---------------------------------------------------------
+
+    Result<const RpakFile*> pack(std::string_view name);
+    Result<ResourceLocation> resourceLocation(std::string_view pack, std::uint32_t id);
+    Result<ResolvedResource> resource(std::string_view pack, std::uint32_t id);
+    Result<ModelSource> modelForResource(std::string_view pack, std::uint32_t id,
+                                         const ResourceOverride* override = nullptr);
+    // Textures of a mesh opened without a resource, found through a pack that
+    // uses it; nothing when no pack gives any.
+    Result<std::optional<std::vector<std::string>>> texturesForModelSource(std::string_view scxPath);
+    // The image path of a texture reference: nothing for the legacy texture
+    // pack, the registered image for the runtime pack, otherwise the entry's
+    // "sourcefile".
+    Result<std::optional<std::string>> textureSource(std::string_view pack, std::uint32_t id);
+
+    // --- runtime textures (synchronous) ----------------------------------
+
+    Result<ResourceLocation> registerTexture(std::string_view imagePath);
+    std::optional<std::string> runtimeTextureSource(std::uint32_t id) const;
+    // A saved (pack, id) reference as it can be restored in this run: a
+    // runtime texture id that is not registered now stands for an image that
+    // is no longer known, the legacy texture pack.
+    ResourceLocation restoreTextureIdentity(std::string_view pack, std::uint32_t id) const;
+
+    // The replacement (pack, low 16 bits of id) for one reference, or nothing.
+    static Result<std::optional<ResourceLocation>> resourceOverride(std::string_view pack, std::uint32_t id,
+                                                                    const ResourceOverride* override);
+
+private:
+    struct PackSlot {
+        enum class State { Pending, Ready, Failed } state = State::Pending;
+        std::vector<std::uint8_t> bytes;
+        RpakFile file;
+        std::optional<Error> error;
+    };
+
+    Result<const RpakFile*> openPack(std::string_view name);
+    Result<ModelSource> modelForResource(std::string_view pack, std::uint32_t id, std::set<std::string>& visited,
+                                         const ResourceOverride* override);
+    std::string resolveTexture(const std::string& packPath, std::string_view reference,
+                               const ResourceOverride* override);
+    void begin() { awaited_.reset(); }
+
+    GameCatalogue catalogue_;
+    std::unordered_map<std::string, std::unique_ptr<PackSlot>> packs_;
+    std::optional<std::string> awaited_;
+
+    RpakFile texturePack_;
+    std::deque<std::string> texturePayloads_;  // stable storage behind the runtime entries' views
+    std::unordered_map<std::string, std::uint32_t> textureFiles_;
+    std::vector<std::string> textureSources_;  // by id - 1
+};
+
+// Runs a lookup to completion, reading every pack it awaits with `read`
+// (given the catalogue record's path; returns the bytes or the read's
+// failure). For the command line and tests, where reading is synchronous.
+template <typename T>
+Result<T> completeLookup(ResourceStore& store,
+                         const std::function<Result<std::vector<std::uint8_t>>(const std::string&)>& read,
+                         const std::function<Result<T>()>& lookup) {
+    while (true) {
+        Result<T> result = lookup();
+        if (result || !store.awaitedPack()) return result;
+        const std::string path = *store.awaitedPack();
+        const CatalogueRecord* record = store.catalogue().get(path);
+        auto bytes = record ? read(record->path) : Result<std::vector<std::uint8_t>>(fail("Asset missing: " + path));
+        if (bytes) store.providePack(path, std::move(*bytes));
+        else store.failPack(path, bytes.error().message());
+    }
+}
+
+}  // namespace velk
