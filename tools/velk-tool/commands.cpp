@@ -6,10 +6,22 @@
 namespace velk::tool {
 
 int runVersion(Arguments arguments);
+int runPath(Arguments arguments);
+int runPackPath(Arguments arguments);
+int runRpak(Arguments arguments);
+int runSdat(Arguments arguments);
+int runScx(Arguments arguments);
+int runPtx(Arguments arguments);
 
 std::span<const Command> commands() {
     static constexpr std::array kCommands = {
         Command{"--version", "", runVersion},
+        Command{"path", "TEXT", runPath},
+        Command{"pack-path", "TEXT", runPackPath},
+        Command{"rpak", "FILE", runRpak},
+        Command{"sdat", "FILE", runSdat},
+        Command{"scx", "FILE", runScx},
+        Command{"ptx", "FILE", runPtx},
     };
     return kCommands;
 }
