@@ -40,6 +40,18 @@ ResponseBody ResponseBody::borrowed(std::span<const std::uint8_t> bytes) {
     return body;
 }
 
+ResponseBody ResponseBody::shared(SharedBytes bytes) {
+    ResponseBody body;
+    body.shared_ = std::move(bytes);
+    return body;
+}
+
+std::span<const std::uint8_t> ResponseBody::bytes() const {
+    if (shared_) return std::span(*shared_);
+    if (!owned_.empty()) return std::span(owned_);
+    return borrowed_;
+}
+
 std::string HttpResponse::bodyText() const {
     const auto bytes = body.bytes();
     return std::string(bytes.begin(), bytes.end());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,23 +25,29 @@ struct HttpRequest {
     std::optional<std::string_view> header(std::string_view name) const;
 };
 
-// A response body: bytes the response owns, or a view of bytes that live for
-// the whole process (the embedded front-end files).
+// A response body: bytes the response owns, bytes shared with a cache, or a
+// view of bytes that live for the whole process (the embedded front-end files).
 class ResponseBody {
 public:
+    using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
     ResponseBody() = default;
     static ResponseBody owned(std::vector<std::uint8_t> bytes);
     static ResponseBody text(std::string_view text);
     static ResponseBody borrowed(std::span<const std::uint8_t> bytes);
+    static ResponseBody shared(SharedBytes bytes);
 
-    std::span<const std::uint8_t> bytes() const { return owned_.empty() ? borrowed_ : std::span(owned_); }
-    // Moves owned bytes out (empty for a borrowed body), so that a transport
-    // can hand them on without copying.
+    std::span<const std::uint8_t> bytes() const;
+    // Moves owned bytes out (empty for a borrowed or shared body), so that a
+    // transport can hand them on without copying.
     std::vector<std::uint8_t> release() { return std::move(owned_); }
-    bool isBorrowed() const { return owned_.empty() && !borrowed_.empty(); }
+    bool isBorrowed() const { return !shared_ && owned_.empty() && !borrowed_.empty(); }
+    // The shared bytes, when the body is shared.
+    const SharedBytes& sharedBytes() const { return shared_; }
 
 private:
     std::vector<std::uint8_t> owned_;
+    SharedBytes shared_;
     std::span<const std::uint8_t> borrowed_;
 };
 

@@ -20,6 +20,11 @@ GBytes* bytesOfBody(ResponseBody body) {
         const auto bytes = body.bytes();
         return g_bytes_new_static(bytes.data(), bytes.size());
     }
+    if (const auto& shared = body.sharedBytes()) {
+        auto* keep = new ResponseBody::SharedBytes(shared);
+        return g_bytes_new_with_free_func((*keep)->data(), (*keep)->size(),
+                                          [](gpointer data) { delete static_cast<ResponseBody::SharedBytes*>(data); }, keep);
+    }
     auto* owned = new std::vector<std::uint8_t>(body.release());
     return g_bytes_new_with_free_func(owned->data(), owned->size(),
                                       [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);

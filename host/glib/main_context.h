@@ -15,7 +15,8 @@ namespace velk::host {
 void runOnMainContext(GMainContext* context, std::function<void()> work);
 
 // The body as GBytes without copying: owned bytes move into the GBytes,
-// borrowed bytes (which live for the whole process) are referenced.
+// borrowed bytes (which live for the whole process) are referenced, shared
+// bytes are kept alive until GLib lets go of them.
 GBytes* bytesOfBody(ResponseBody body);
 
 }  // namespace velk::host

@@ -31,7 +31,11 @@ void respond(SoupServerMessage* message, HttpResponse response) {
     SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
     for (const auto& [name, value] : response.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
     GBytes* body = bytesOfBody(std::move(response.body));
-    soup_message_body_append_bytes(soup_server_message_get_response_body(message), body);
+    SoupMessageBody* responseBody = soup_server_message_get_response_body(message);
+    // libsoup would otherwise cut a 200 answer down to the request's Range
+    // itself; the provider alone decides which files are served in ranges.
+    soup_message_body_set_accumulate(responseBody, FALSE);
+    soup_message_body_append_bytes(responseBody, body);
     g_bytes_unref(body);
 }
 
