@@ -35,7 +35,7 @@ void respond(SoupServerMessage* message, HttpResponse response) {
     // libsoup would otherwise cut a 200 answer down to the request's Range
     // itself; the provider alone decides which files are served in ranges.
     soup_message_body_set_accumulate(responseBody, FALSE);
-    soup_message_body_append_bytes(responseBody, body);
+    if (g_bytes_get_size(body) > 0) soup_message_body_append_bytes(responseBody, body);
     g_bytes_unref(body);
 }
 
