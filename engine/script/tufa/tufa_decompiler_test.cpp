@@ -476,12 +476,140 @@ TEST(TufaMethod, FailureMessages) {
          "2: unstructured backward conditional jump to 1"},
         {"switch without pop", [](TufaTree& t) { t.local(0).intValue(1).jumpTo(Op::Case, 1); },
          "3: malformed switch dispatch"},
+        {"case into the dispatch",
+         [](TufaTree& t) { t.local(0).intValue(1).jumpTo(Op::Case, -3).op(Op::Pop).jumpTo(Op::Jump, 1); },
+         "4: switch case points into dispatch"},
+        {"case beyond the switch end",
+         [](TufaTree& t) { t.local(0).intValue(1).jumpTo(Op::Case, 4).op(Op::Pop).jumpTo(Op::Jump, 1).op(Op::Ret); },
+         "4: cannot delimit switch groups"},
+        {"gap after the dispatch",
+         [](TufaTree& t) {
+             t.local(0).intValue(1).jumpTo(Op::Case, 4).op(Op::Pop).jumpTo(Op::Jump, 3).op(Op::Ret).op(Op::Ret).op(Op::Ret);
+         },
+         "4: switch first group is not adjacent to dispatch"},
+        {"branch leaving its region",
+         [](TufaTree& t) {
+             t.local(0).jumpTo(Op::JumpFalse, 4).local(0).jumpTo(Op::JumpFalse, 3).op(Op::Ret).op(Op::Ret).op(Op::Ret);
+         },
+         "3: branch target 6 crosses region"},
+        {"carrier beyond the branch",
+         [](TufaTree& t) { t.local(0).jumpTo(Op::JumpFalse, 2).op(Op::Declare, 1).type("I").op(Op::Ret); },
+         "2: expression crosses region end 3"},
+        // A `break;` inside the loop would leave the loop, not the switch.
+        {"switch exit from inside a nested loop",
+         [](TufaTree& t) {
+             t.local(0).intValue(1).jumpTo(Op::Case, 3).op(Op::Pop).jumpTo(Op::Jump, 6);
+             t.local(0).jumpTo(Op::JumpFalse, 3).jumpTo(Op::Jump, 3).jumpTo(Op::Jump, -3).jumpTo(Op::Jump, 1).op(Op::Ret);
+         },
+         "8: unstructured unconditional jump to 11"},
     };
     for (const Case& c : cases) {
         MethodFixture f;
         c.build(f.tree);
         EXPECT_EQ(f.diagnostics(), std::vector<std::string>{std::string("game.Demo.run TREE 0:") + c.message}) << c.what;
     }
+}
+
+}  // namespace
+}  // namespace velk::tufa
+
+namespace velk::tufa {
+namespace {
+
+using namespace testing;
+
+TEST(TufaDecompiler, FieldInitializersAreSingleExpressions) {
+    TufaClassWriter writer("Plain", "");
+    writer.newTree().intValue(2).intValue(3).expr(Tag::Add).op(Op::End);
+    writer.staticFields.push_back({kPublic | kStatic, "SUM", "I", writer.lastTree()});
+    auto& shortCircuit = writer.newTree();
+    auto end = shortCircuit.label();
+    shortCircuit.local(0).getField("ready").op(Op::AndTest).jump(Op::Jump, end).boolValue(true).expr(Tag::Land);
+    shortCircuit.place(end).op(Op::End);
+    writer.instanceFields.push_back({kProtected, "armed", "Z", writer.lastTree()});
+    writer.newTree().expr(Tag::Literal).rid("sounds/horn.rpk", 255).op(Op::End);
+    writer.instanceFields.push_back({kPrivate | kFinal, "horn", "LResourceRef;", writer.lastTree()});
+    EXPECT_EQ(decompile(writer).source,
+              "public class Plain {\n"
+              "    public static int SUM = (2 + 3);\n"
+              "    protected boolean armed = (this.ready && true);\n"
+              "    private final ResourceRef horn = sounds.horn:0xffr;\n"
+              "\n"
+              "}\n");
+}
+
+TEST(TufaDecompiler, FieldInitializerFailuresStopTheClass) {
+    const std::vector<std::pair<std::function<void(TufaTree&)>, std::string>> cases = {
+        {[](TufaTree& t) { t.intValue(1); }, "game.Demo.value TREE 0:1: field initializer missing end marker"},
+        {[](TufaTree&) {}, "game.Demo.value TREE 0:0: field initializer missing end marker"},
+        {[](TufaTree& t) { t.intValue(1).intValue(2).op(Op::End); },
+         "game.Demo.value TREE 0:4: field initializer is not a single expression"},
+        {[](TufaTree& t) { t.op(Op::Declare, 1).type("I").op(Op::End); },
+         "game.Demo.value TREE 0:2: field initializer is not a single expression"},
+        {[](TufaTree& t) { t.op(Op::Ret).op(Op::End); }, "game.Demo.value TREE 0:0: unsupported opcode ret"},
+    };
+    for (const auto& [build, message] : cases) {
+        TufaClassWriter writer("game.Demo");
+        build(writer.newTree());
+        writer.staticFields.push_back({kStatic, "value", "I", writer.lastTree()});
+        const auto result = decompileClass(readOne(writer.write()));
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().message(), message);
+    }
+}
+
+TEST(TufaDecompiler, InterfacesAndInvalidDescriptors) {
+    TufaClassWriter iface("game.Drivable");
+    iface.isInterface = true;
+    iface.interfaces = {"game.Named", "other.Thing"};
+    iface.instanceMethods.push_back({kPublic | kAbstract, "drive", "(Lgame/Road;I)Lother/Thing;", tufa::kNone});
+    iface.newTree();
+    EXPECT_EQ(decompile(iface).source,
+              "package game;\n"
+              "\n"
+              "import other.*;\n"
+              "\n"
+              "public interface Drivable extends Named, Thing {\n"
+              "    public abstract Thing drive(Road arg0, int arg1);\n"
+              "\n"
+              "}\n");
+
+    TufaClassWriter broken("game.Broken");
+    broken.staticMethods.push_back({kStatic, "run", "(X)V", tufa::kNone});
+    broken.newTree();
+    EXPECT_EQ(decompileClass(readOne(broken.write())).error().message(), "Invalid method descriptor (X)V");
+}
+
+TEST(TufaDecompiler, CommentsStayClosedAndListingsStayCommented) {
+    MethodFixture f("()V");
+    f.tree.str("line one\nline two */ still text").op(Op::Unused46, 0);
+    const std::string body = f.body();
+    EXPECT_NE(body.find("/* Decompilation incomplete: game.Demo.run TREE 0:0: orphan carrier str */\n"),
+              std::string::npos);
+    EXPECT_NE(body.find("        //      0  src:   1  str line one\n        // line two */ still text\n"),
+              std::string::npos)
+        << body;
+
+    MethodFixture g("()V");
+    g.tree.op(Op::Type, 0);  // the class name "game.Demo" is no type descriptor
+    EXPECT_EQ(g.diagnostics(), std::vector<std::string>{"game.Demo.run TREE 0:0: orphan carrier type"});
+    MethodFixture h("()V");
+    h.tree.op(Op::Declare, 1).type("Q").op(Op::Ret);
+    EXPECT_EQ(h.diagnostics(), std::vector<std::string>{"game.Demo.run TREE 0:0: Invalid type descriptor Q"});
+    MethodFixture bad("()V");
+    bad.tree.op(Op::Str, 999);
+    EXPECT_EQ(bad.diagnostics(), std::vector<std::string>{"game.Demo.run TREE 0: 3: expected UTF8 constant 999"});
+    EXPECT_NE(bad.body().find("/* Decompilation incomplete: game.Demo.run TREE 0: 3: expected UTF8 constant 999 */"),
+              std::string::npos);
+}
+
+TEST(TufaDecompiler, MessagesWithCommentEndsAreDefused) {
+    MethodFixture f("()V");
+    f.tree.op(Op::Path, 1).name("x").op(Op::Declare, 1).type("Q*/").op(Op::Ret);
+    const std::string body = f.body();
+    EXPECT_NE(body.find("/* Decompilation incomplete: game.Demo.run TREE 0:2: Invalid type descriptor Q* / */"),
+              std::string::npos)
+        << body;
 }
 
 }  // namespace
