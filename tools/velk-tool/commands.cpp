@@ -12,6 +12,8 @@ int runRpak(Arguments arguments);
 int runSdat(Arguments arguments);
 int runScx(Arguments arguments);
 int runPtx(Arguments arguments);
+int runDecompile(Arguments arguments);
+int runTree(Arguments arguments);
 
 std::span<const Command> commands() {
     static constexpr std::array kCommands = {
@@ -22,6 +24,8 @@ std::span<const Command> commands() {
         Command{"sdat", "FILE", runSdat},
         Command{"scx", "FILE", runScx},
         Command{"ptx", "FILE", runPtx},
+        Command{"decompile", "FILE", runDecompile},
+        Command{"tree", "FILE CLASS TREE", runTree},
     };
     return kCommands;
 }
