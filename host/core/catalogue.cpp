@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <system_error>
 
@@ -26,11 +27,15 @@ std::string joined(const std::string& folder, std::string_view name) {
     return path;
 }
 
-std::string lowerExtensionOfName(std::string_view name) { return lowerExtension(std::filesystem::path(name)); }
-
 void appendJsonString(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
+    const bool plain = std::ranges::none_of(text, [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
+    if (plain) {
+        out += text;
+        out += '"';
+        return;
+    }
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
@@ -106,7 +111,7 @@ Result<std::vector<CatalogueEntry>> listGameFiles(const std::filesystem::path& r
     }
     close(rootFd);
     for (CatalogueEntry& entry : entries) {
-        if (sanitizeUtf8(entry.path) != entry.path) entry.path = sanitizeUtf8(entry.path);
+        if (!isValidUtf8(entry.path)) entry.path = sanitizeUtf8(entry.path);
     }
     return entries;
 }
@@ -122,7 +127,9 @@ std::string catalogueJson(std::vector<CatalogueEntry>& entries) {
         json += "{\"path\":";
         appendJsonString(json, entries[i].path);
         json += ",\"size\":";
-        json += std::to_string(entries[i].size);
+        char digits[24];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, entries[i].size);
+        json.append(digits, end);
         json += '}';
     }
     json += ']';

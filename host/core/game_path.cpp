@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "host/core/http_message.h"
 #include "host/core/url_text.h"
 
 namespace velk::host {
@@ -49,12 +50,13 @@ Result<ResolvedGamePath> resolveGamePath(const std::filesystem::path& root, std:
     return ResolvedGamePath{std::move(canonicalRoot), std::move(file)};
 }
 
-std::string lowerExtension(const std::filesystem::path& path) {
-    const std::string name = path.filename().native();
+std::string lowerExtension(const std::filesystem::path& path) { return lowerExtensionOfName(path.filename().native()); }
+
+std::string lowerExtensionOfName(std::string_view name) {
     const std::size_t dot = name.rfind('.');
-    if (name == ".." || dot == std::string::npos || dot == 0) return {};
-    const std::string_view extension = std::string_view(name).substr(dot + 1);
-    if (sanitizeUtf8(extension) != extension) return {};
+    if (name == ".." || dot == std::string_view::npos || dot == 0) return {};
+    const std::string_view extension = name.substr(dot + 1);
+    if (!isValidUtf8(extension)) return {};
     return asciiLower(extension);
 }
 
@@ -69,8 +71,8 @@ std::string relativeGamePath(const std::filesystem::path& root, const std::files
 GameFileKind gameFileKind(std::string_view lowerExtension, std::string_view relativePath) {
     if (lowerExtension == "mp3" || lowerExtension == "ogg" || lowerExtension == "wav") return GameFileKind::Audio;
     if (std::ranges::find(kWholeFileExtensions, lowerExtension) != kWholeFileExtensions.end()) return GameFileKind::Whole;
-    const std::string lowerPath = asciiLower(relativePath);
-    if (lowerPath.starts_with("save/") || lowerPath == "nightcurb.exe") return GameFileKind::Whole;
+    const bool inSaveFolder = relativePath.size() >= 5 && equalsIgnoringAsciiCase(relativePath.substr(0, 5), "save/");
+    if (inSaveFolder || equalsIgnoringAsciiCase(relativePath, "nightcurb.exe")) return GameFileKind::Whole;
     return GameFileKind::NotAllowed;
 }
 

@@ -24,6 +24,7 @@ Result<ResolvedGamePath> resolveGamePath(const std::filesystem::path& root, std:
 // The lower-cased extension of the path's last component ("" for none, for a
 // leading-dot name or for a name that is not UTF-8).
 std::string lowerExtension(const std::filesystem::path& path);
+std::string lowerExtensionOfName(std::string_view name);
 
 // The file's path below the root with "/" separators, empty when the file is
 // not below the root.

@@ -9,6 +9,7 @@
 #include <thread>
 #include <variant>
 
+#include "host/core/byte_buffer.h"
 #include "host/core/byte_range.h"
 #include "host/core/catalogue.h"
 #include "host/core/game_path.h"
@@ -24,14 +25,17 @@ constexpr std::string_view kMenuVideo = "data/Fmv/background_motion.avi";
 std::string systemErrorText(int error) { return std::system_category().message(error); }
 
 // Reads up to `count` bytes from `offset`; fewer when the file is shorter.
-Result<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& file, std::uint64_t offset,
-                                                std::uint64_t count) {
+Result<ResponseBody> readFileBytes(const std::filesystem::path& file, std::uint64_t offset, std::uint64_t count) {
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail(systemErrorText(errno));
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
+    std::shared_ptr<ByteBuffer> buffer = ByteBuffer::allocate(static_cast<std::size_t>(count));
+    if (!buffer) {
+        close(fd);
+        return fail(systemErrorText(ENOMEM));
+    }
     std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = pread(fd, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(offset + filled));
+    while (filled < count) {
+        const ssize_t got = pread(fd, buffer->data() + filled, count - filled, static_cast<off_t>(offset + filled));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             const int error = errno;
@@ -42,8 +46,9 @@ Result<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& fil
         filled += static_cast<std::size_t>(got);
     }
     close(fd);
-    bytes.resize(filled);
-    return bytes;
+    buffer->shrink(filled);
+    const auto bytes = buffer->bytes();
+    return ResponseBody::shared(std::shared_ptr<const ByteBuffer>(std::move(buffer)), bytes);
 }
 
 HttpResponse audioResponse(const std::filesystem::path& file, std::string_view extension, std::uint64_t size,
@@ -55,14 +60,14 @@ HttpResponse audioResponse(const std::filesystem::path& file, std::string_view e
     }
     const ByteRange range = std::get<ByteRange>(decision);
     const std::uint64_t count = size == 0 ? 0 : range.end - range.start + 1;
-    auto bytes = readFileBytes(file, range.start, count);
-    if (!bytes) return HttpResponse::textMessage(400, bytes.error().message());
+    auto body = readFileBytes(file, range.start, count);
+    if (!body) return HttpResponse::textMessage(400, body.error().message());
     HttpResponse response{
         .status = range.partial ? 206 : 200,
         .headers = {{"Content-Type", std::string(gameFileContentType(extension))},
                     {"Accept-Ranges", "bytes"},
                     {"Cache-Control", "no-store"}},
-        .body = ResponseBody::owned(std::move(*bytes)),
+        .body = std::move(*body),
     };
     if (range.partial) {
         response.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.start) + "-" +
@@ -131,9 +136,13 @@ HttpResponse GameProvider::fileRoute(std::string_view relative, const HttpReques
     if (kind == GameFileKind::Audio) return audioResponse(resolved->file, extension, size, request.header("Range"));
     // 5. Everything else whole, within what the web view can import.
     if (size > kWholeFileLimit) return HttpResponse::textMessage(400, "File exceeds 128 MiB browser import limit");
-    auto bytes = readFileBytes(resolved->file, 0, size);
-    if (!bytes) return HttpResponse::textMessage(400, bytes.error().message());
-    return HttpResponse::data("application/octet-stream", std::move(*bytes));
+    auto body = readFileBytes(resolved->file, 0, size);
+    if (!body) return HttpResponse::textMessage(400, body.error().message());
+    return HttpResponse{
+        .status = 200,
+        .headers = {{"Content-Type", "application/octet-stream"}, {"Cache-Control", "no-store"}},
+        .body = std::move(*body),
+    };
 }
 
 HttpResponse GameProvider::videoRoute(std::string_view relative) const {
@@ -148,7 +157,7 @@ HttpResponse GameProvider::videoRoute(std::string_view relative) const {
     return HttpResponse{
         .status = 200,
         .headers = {{"Content-Type", "video/webm"}, {"Cache-Control", "no-store"}},
-        .body = ResponseBody::shared(*converted),
+        .body = ResponseBody::shared(*converted, std::span(**converted)),
     };
 }
 

@@ -41,7 +41,7 @@ public:
     HttpResponse handle(const HttpRequest& request) const;
 
 private:
-    using VideoResult = Result<ResponseBody::SharedBytes>;
+    using VideoResult = Result<std::shared_ptr<const std::vector<std::uint8_t>>>;
 
     HttpResponse exitRoute() const;
     HttpResponse gameRoute(std::string_view path, const HttpRequest& request) const;

@@ -25,9 +25,8 @@ std::optional<std::string_view> HttpRequest::header(std::string_view name) const
 std::optional<std::string_view> HttpResponse::header(std::string_view name) const { return findHeader(headers, name); }
 
 ResponseBody ResponseBody::owned(std::vector<std::uint8_t> bytes) {
-    ResponseBody body;
-    body.owned_ = std::move(bytes);
-    return body;
+    auto owner = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    return shared(owner, std::span(*owner));
 }
 
 ResponseBody ResponseBody::text(std::string_view text) {
@@ -36,20 +35,8 @@ ResponseBody ResponseBody::text(std::string_view text) {
 
 ResponseBody ResponseBody::borrowed(std::span<const std::uint8_t> bytes) {
     ResponseBody body;
-    body.borrowed_ = bytes;
+    body.bytes_ = bytes;
     return body;
-}
-
-ResponseBody ResponseBody::shared(SharedBytes bytes) {
-    ResponseBody body;
-    body.shared_ = std::move(bytes);
-    return body;
-}
-
-std::span<const std::uint8_t> ResponseBody::bytes() const {
-    if (shared_) return std::span(*shared_);
-    if (!owned_.empty()) return std::span(owned_);
-    return borrowed_;
 }
 
 std::string HttpResponse::bodyText() const {

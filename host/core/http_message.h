@@ -25,30 +25,30 @@ struct HttpRequest {
     std::optional<std::string_view> header(std::string_view name) const;
 };
 
-// A response body: bytes the response owns, bytes shared with a cache, or a
-// view of bytes that live for the whole process (the embedded front-end files).
+// A response body: a view of bytes and the owner that keeps them alive
+// (none for bytes that live for the whole process, such as the embedded
+// front-end files). Transports hand the bytes on without copying them.
 class ResponseBody {
 public:
-    using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
-
     ResponseBody() = default;
     static ResponseBody owned(std::vector<std::uint8_t> bytes);
     static ResponseBody text(std::string_view text);
     static ResponseBody borrowed(std::span<const std::uint8_t> bytes);
-    static ResponseBody shared(SharedBytes bytes);
+    // Bytes held by a shared owner, such as a cache entry or a file buffer.
+    template <typename Owner>
+    static ResponseBody shared(std::shared_ptr<const Owner> owner, std::span<const std::uint8_t> bytes) {
+        ResponseBody body;
+        body.bytes_ = bytes;
+        body.owner_ = std::move(owner);
+        return body;
+    }
 
-    std::span<const std::uint8_t> bytes() const;
-    // Moves owned bytes out (empty for a borrowed or shared body), so that a
-    // transport can hand them on without copying.
-    std::vector<std::uint8_t> release() { return std::move(owned_); }
-    bool isBorrowed() const { return !shared_ && owned_.empty() && !borrowed_.empty(); }
-    // The shared bytes, when the body is shared.
-    const SharedBytes& sharedBytes() const { return shared_; }
+    std::span<const std::uint8_t> bytes() const { return bytes_; }
+    const std::shared_ptr<const void>& owner() const { return owner_; }
 
 private:
-    std::vector<std::uint8_t> owned_;
-    SharedBytes shared_;
-    std::span<const std::uint8_t> borrowed_;
+    std::span<const std::uint8_t> bytes_;
+    std::shared_ptr<const void> owner_;
 };
 
 struct HttpResponse {

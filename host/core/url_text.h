@@ -14,6 +14,8 @@ std::string percentDecode(std::string_view text, bool plusIsSpace = false);
 // Replaces every byte sequence that is not valid UTF-8 by U+FFFD.
 std::string sanitizeUtf8(std::string_view bytes);
 
+bool isValidUtf8(std::string_view bytes);
+
 // The value of the first query piece whose key is exactly `key`
 // (pieces split at "&", key before the first "="); empty when absent.
 std::string queryParameter(std::string_view query, std::string_view key);

@@ -16,18 +16,11 @@ void runOnMainContext(GMainContext* context, std::function<void()> work) {
 }
 
 GBytes* bytesOfBody(ResponseBody body) {
-    if (body.isBorrowed()) {
-        const auto bytes = body.bytes();
-        return g_bytes_new_static(bytes.data(), bytes.size());
-    }
-    if (const auto& shared = body.sharedBytes()) {
-        auto* keep = new ResponseBody::SharedBytes(shared);
-        return g_bytes_new_with_free_func((*keep)->data(), (*keep)->size(),
-                                          [](gpointer data) { delete static_cast<ResponseBody::SharedBytes*>(data); }, keep);
-    }
-    auto* owned = new std::vector<std::uint8_t>(body.release());
-    return g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                      [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
+    const auto bytes = body.bytes();
+    if (!body.owner()) return g_bytes_new_static(bytes.data(), bytes.size());
+    auto* owner = new std::shared_ptr<const void>(body.owner());
+    return g_bytes_new_with_free_func(bytes.data(), bytes.size(),
+                                      [](gpointer data) { delete static_cast<std::shared_ptr<const void>*>(data); }, owner);
 }
 
 }  // namespace velk::host

@@ -14,9 +14,8 @@ namespace velk::host {
 // Runs `work` once on the thread that iterates `context`.
 void runOnMainContext(GMainContext* context, std::function<void()> work);
 
-// The body as GBytes without copying: owned bytes move into the GBytes,
-// borrowed bytes (which live for the whole process) are referenced, shared
-// bytes are kept alive until GLib lets go of them.
+// The body as GBytes without copying: the body's owner stays alive until
+// GLib lets go of the bytes; bytes without an owner live for the process.
 GBytes* bytesOfBody(ResponseBody body);
 
 }  // namespace velk::host
