@@ -79,3 +79,28 @@ test('velk --game shows the splash, then hands over to the game window titled wi
     rmSync(scratch, { recursive: true, force: true });
   }
 });
+
+test('without any game folder the client asks before it opens a window', async () => {
+  const scratch = mkdtempSync(join(tmpdir(), 'velk-window-'));
+  const env = { ...process.env, HOME: join(scratch, 'home'), XDG_CONFIG_HOME: join(scratch, 'config') };
+  delete env.VELK_GAME_ROOT;
+  const velk = spawn(velkBinary, [], { stdio: ['ignore', 'pipe', 'pipe'], env });
+  try {
+    const question = await waitFor('the question appears', () => windows().find((w) => w.name === 'VELK Standalone'), 20_000);
+    assert.match(viewable(question.id), /Map State: IsViewable/);
+    assert.ok(!windows().some((w) => w.name === 'VELK REV' || w.name.startsWith('VELK Standalone - ')),
+      'no window of the client opens while the question is open');
+  } finally {
+    velk.kill('SIGTERM');
+    rmSync(scratch, { recursive: true, force: true });
+  }
+});
+
+test('without a display the client says it cannot run', () => {
+  const env = { ...process.env };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const result = spawnSync(velkBinary, ['--game', tmpdir()], { encoding: 'utf8', env, timeout: 30_000 });
+  assert.equal(result.status, 1);
+  assert.match(result.stderr, /^error while running the VELK standalone client$/m);
+});
