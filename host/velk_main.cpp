@@ -82,5 +82,8 @@ int main(int argc, char** argv) {
     static PosixChildProcessRunner runner;
     static FfmpegVideoConverter converter(environment, executableFolder(), runner);
     if (options->serve) return serve(argc, argv, options->port, environment, converter);
-    return runClientApp(argc, argv, ClientServices{environment, builtinFrontEnd(), converter});
+    const int status = runClientApp(argc, argv, ClientServices{environment, builtinFrontEnd(), converter});
+    // Request threads may still be converting a video with the objects above:
+    // end without running their destructors.
+    exitProcessNow(status);
 }
