@@ -1,6 +1,7 @@
 #include "engine/data/resource_store.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <format>
 
 #include "engine/data/entry_properties.h"
@@ -26,16 +27,25 @@ std::string resourceKey(std::string_view normalisedPack, std::uint32_t id) {
     return std::format("{}:{}", normalisedPack, id);
 }
 
+PackBytes PackBytes::adopt(std::uint8_t* mallocBlock, std::size_t size) {
+    PackBytes bytes;
+    bytes.block_.reset(mallocBlock);
+    bytes.size_ = size;
+    return bytes;
+}
+
+void PackBytes::Free::operator()(std::uint8_t* block) const { std::free(block); }
+
 ResourceStore::ResourceStore(GameCatalogue catalogue) : catalogue_(std::move(catalogue)) {}
 
 // --- pack reading ----------------------------------------------------------
 
-void ResourceStore::providePack(std::string_view normalisedPath, std::vector<std::uint8_t> bytes) {
+void ResourceStore::providePack(std::string_view normalisedPath, PackBytes bytes) {
     auto& slot = packs_[std::string(normalisedPath)];
     if (!slot) slot = std::make_unique<PackSlot>();
     if (slot->state != PackSlot::State::Pending) return;  // read once: a late second answer changes nothing
     slot->bytes = std::move(bytes);
-    if (auto parsed = parseRpak(slot->bytes)) {
+    if (auto parsed = parseRpak(slot->bytes.view())) {
         slot->file = std::move(*parsed);
         slot->state = PackSlot::State::Ready;
     } else {

@@ -57,6 +57,26 @@ struct ResourceOverride {
     std::map<std::uint32_t, std::string> replacementPacks;  // absent: the source's pack
 };
 
+// The bytes of a pack the store keeps: a vector, or a block from malloc
+// adopted as it is (the shell writes a pack straight into core memory, so a
+// large pack is not held twice).
+class PackBytes {
+public:
+    PackBytes() = default;
+    PackBytes(std::vector<std::uint8_t> bytes) : vector_(std::move(bytes)) {}
+    static PackBytes adopt(std::uint8_t* mallocBlock, std::size_t size);
+
+    Bytes view() const { return block_ ? Bytes(block_.get(), size_) : Bytes(vector_); }
+
+private:
+    struct Free {
+        void operator()(std::uint8_t* block) const;
+    };
+    std::vector<std::uint8_t> vector_;
+    std::unique_ptr<std::uint8_t, Free> block_;
+    std::size_t size_ = 0;
+};
+
 // "{normalised pack}:{decimal id}", the key of a resource in cycle checks and saved identities.
 std::string resourceKey(std::string_view normalisedPack, std::uint32_t id);
 
@@ -78,7 +98,7 @@ public:
     // path) has not been read yet; cleared by the next lookup.
     const std::optional<std::string>& awaitedPack() const { return awaited_; }
     // Hands over the bytes of an awaited pack; the store parses and keeps them.
-    void providePack(std::string_view normalisedPath, std::vector<std::uint8_t> bytes);
+    void providePack(std::string_view normalisedPath, PackBytes bytes);
     // Records that reading the pack failed; every later request fails the same way.
     void failPack(std::string_view normalisedPath, std::string message);
     // Whether a pack (normalised path) has been read, successfully or not.
@@ -115,7 +135,7 @@ public:
 private:
     struct PackSlot {
         enum class State { Pending, Ready, Failed } state = State::Pending;
-        std::vector<std::uint8_t> bytes;
+        PackBytes bytes;
         RpakFile file;
         std::optional<Error> error;
     };

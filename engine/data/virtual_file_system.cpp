@@ -7,13 +7,15 @@ namespace velk {
 VirtualFileSystem VirtualFileSystem::load(
     const std::vector<std::pair<std::string, std::optional<FileBytes>>>& stored, OverlaySink* sink) {
     VirtualFileSystem fs(sink);
-    for (const auto& [key, bytes] : stored) {
-        const auto path = normalizeGamePath(key);
-        if (!path) continue;
-        if (!fs.overlay_.contains(*path)) fs.overlayOrder_.push_back(*path);
-        fs.overlay_[*path] = bytes;
-    }
+    for (const auto& [key, bytes] : stored) fs.restore(key, bytes);
     return fs;
+}
+
+void VirtualFileSystem::restore(std::string_view key, std::optional<FileBytes> bytes) {
+    const auto path = normalizeGamePath(key);
+    if (!path) return;
+    if (!overlay_.contains(*path)) overlayOrder_.push_back(*path);
+    overlay_[*path] = std::move(bytes);
 }
 
 void VirtualFileSystem::indexOriginalPath(std::string_view path) {

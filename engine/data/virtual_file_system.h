@@ -46,6 +46,10 @@ public:
 
     explicit VirtualFileSystem(OverlaySink* sink = nullptr) : sink_(sink) {}
 
+    // Adds one stored entry to the overlay without handing it to the sink
+    // (it is the store's already); what load() does for each entry.
+    void restore(std::string_view key, std::optional<FileBytes> bytes);
+
     void indexOriginalPath(std::string_view path);
     void mountOriginal(std::string_view path, Bytes bytes);
 

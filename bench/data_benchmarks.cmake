@@ -1,0 +1,24 @@
+# The RPAK parsing benchmark, natively and as a wasm32-wasi command module run
+# under Node's WASI; run_bench_rpak_parse runs both side by side.
+add_executable(velk_bench_rpak_parse ${CMAKE_CURRENT_LIST_DIR}/rpak_parse_bench.cpp)
+target_compile_options(velk_bench_rpak_parse PRIVATE ${VELK_WARNINGS})
+target_link_libraries(velk_bench_rpak_parse PRIVATE velk_data)
+
+include(ExternalProject)
+set(VELK_RPAK_BENCH_WASM ${CMAKE_CURRENT_BINARY_DIR}/data_wasm/velk-bench-rpak-parse.wasm)
+ExternalProject_Add(velk_bench_rpak_parse_wasm
+  SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/data_wasm
+  BINARY_DIR ${CMAKE_CURRENT_BINARY_DIR}/data_wasm
+  CMAKE_GENERATOR Ninja
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=Release
+             -DVELK_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${VELK_RPAK_BENCH_WASM}
+  EXCLUDE_FROM_ALL ON)
+
+add_custom_target(run_bench_rpak_parse
+  COMMAND velk_bench_rpak_parse
+  COMMAND node ${CMAKE_CURRENT_LIST_DIR}/data_wasm/run.mjs ${VELK_RPAK_BENCH_WASM}
+  DEPENDS velk_bench_rpak_parse velk_bench_rpak_parse_wasm
+  USES_TERMINAL)
