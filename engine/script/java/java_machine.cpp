@@ -1,0 +1,695 @@
+#include "engine/script/java/java_machine.h"
+
+#include <cmath>
+#include <format>
+#include <limits>
+
+#include "engine/script/java/java_operators.h"
+
+namespace velk::java {
+
+namespace {
+
+constexpr std::int64_t kUnlimited = std::numeric_limits<std::int64_t>::max() / 2;
+constexpr std::uint32_t kMaxArrayLength = 100000;
+
+struct Frame {
+    const JavaCode* code = nullptr;
+    const ExecutableMethod* method = nullptr;
+    std::uint32_t pc = 0;
+    std::uint32_t base = 0;  // stack index of slot 0
+    std::uint32_t sp = 0;    // operand top, saved while the frame is not running
+    std::uint32_t opBase = 0;  // the first operand of the host operation in progress
+    std::uint16_t opArgc = 0;
+    bool opNameFallback = false;  // a bare name read: "Missing Java field" falls back to global
+    bool outermost = false;
+    Symbol opName = nullptr;
+    JavaValue receiver;
+    HostContinuation then;  // answers the caller with this frame's result
+};
+
+// The receiver's class, for call-site caches.
+Symbol receiverClass(const JavaValue& v) {
+    if (const JavaObject* object = v.object()) return object->className;
+    return v.className();
+}
+
+}  // namespace
+
+struct JavaMachine::Thread {
+    JavaThreadId id = 0;
+    bool asynchronous = false;
+    std::vector<JavaValue> stack;
+    std::vector<Frame> frames;
+    std::optional<Result<JavaValue>> outcome;
+    Completion done;
+
+    // Makes room for `count` more values above `top`.
+    void reserve(std::size_t top, std::size_t count) {
+        if (top + count > stack.size()) stack.resize(std::max(stack.size() * 2, top + count + 256));
+    }
+    void clear(std::uint32_t from, std::uint32_t to) {
+        for (std::uint32_t i = from; i < to; ++i) stack[i] = JavaValue();
+    }
+};
+
+JavaMachine::JavaMachine(JavaHost& host, MachineOptions options) : host_(host), options_(options) {}
+JavaMachine::~JavaMachine() = default;
+
+const ExecutableMethod* JavaMachine::currentMethod() const {
+    if (active_.empty() || active_.back()->frames.empty()) return nullptr;
+    return active_.back()->frames.back().method;
+}
+
+std::unique_ptr<JavaMachine::Thread> JavaMachine::takeThread() {
+    if (pool_.empty()) return std::make_unique<Thread>();
+    std::unique_ptr<Thread> thread = std::move(pool_.back());
+    pool_.pop_back();
+    return thread;
+}
+
+void JavaMachine::recycle(std::unique_ptr<Thread> thread) {
+    thread->frames.clear();
+    thread->outcome.reset();
+    thread->done = nullptr;
+    if (pool_.size() < 8) pool_.push_back(std::move(thread));
+}
+
+// ---------------------------------------------------------------- entry points
+
+Result<void> JavaMachine::enterOutermost(Thread& thread, const ExecutableMethod& method, JavaValue receiver,
+                                         std::vector<JavaValue>& arguments) {
+    const auto argc = std::uint32_t(arguments.size());
+    thread.reserve(0, argc);
+    for (std::uint32_t i = 0; i < argc; ++i) thread.stack[i] = std::move(arguments[i]);
+    if (!pushFrame(thread, method, std::move(receiver), 0, argc, 0, {})) {
+        Error error = std::move(*thread.outcome).error();
+        thread.outcome.reset();
+        thread.clear(0, argc);
+        return std::unexpected(std::move(error));
+    }
+    thread.frames.back().outermost = true;
+    return {};
+}
+
+Result<JavaValue> JavaMachine::runSynchronous(const ExecutableMethod& method, JavaValue receiver,
+                                              std::vector<JavaValue> arguments) {
+    std::unique_ptr<Thread> thread = takeThread();
+    thread->asynchronous = false;
+    thread->id = 0;
+    if (auto entered = enterOutermost(*thread, method, std::move(receiver), arguments); !entered) {
+        recycle(std::move(thread));
+        return std::unexpected(std::move(entered).error());
+    }
+    run(*thread);
+    Result<JavaValue> outcome = std::move(*thread->outcome);
+    recycle(std::move(thread));
+    if (running_ == 0) drainResumes();
+    return outcome;
+}
+
+Result<JavaValue> JavaMachine::invoke(const ExecutableMethod& method, JavaValue receiver,
+                                      std::vector<JavaValue> arguments) {
+    return runSynchronous(method, std::move(receiver), std::move(arguments));
+}
+
+Result<JavaValue> JavaMachine::invokeTick(const ExecutableMethod& method, JavaValue receiver,
+                                          std::vector<JavaValue> arguments) {
+    const bool saved = singleIteration_;
+    singleIteration_ = true;
+    Result<JavaValue> result = runSynchronous(method, std::move(receiver), std::move(arguments));
+    singleIteration_ = saved;
+    return result;
+}
+
+Result<JavaThreadId> JavaMachine::startAsync(const ExecutableMethod& method, JavaValue receiver,
+                                             std::vector<JavaValue> arguments, Completion done) {
+    if (!host_.supportsAsync()) return fail("Async Java execution requires async host callbacks");
+    std::unique_ptr<Thread> thread = takeThread();
+    thread->asynchronous = true;
+    thread->id = nextThreadId_++;
+    thread->done = std::move(done);
+    if (auto entered = enterOutermost(*thread, method, std::move(receiver), arguments); !entered) {
+        recycle(std::move(thread));
+        return std::unexpected(std::move(entered).error());
+    }
+    const JavaThreadId id = thread->id;
+    if (run(*thread) == RunState::Suspended) {
+        waiting_.emplace(id, std::move(thread));
+    } else {
+        Completion finished = std::move(thread->done);
+        Result<JavaValue> outcome = std::move(*thread->outcome);
+        recycle(std::move(thread));
+        if (finished) finished(std::move(outcome));
+    }
+    if (running_ == 0) drainResumes();
+    return id;
+}
+
+Result<JavaThreadId> JavaMachine::invokeAsync(const ExecutableMethod& method, JavaValue receiver,
+                                              std::vector<JavaValue> arguments, Completion done) {
+    return startAsync(method, std::move(receiver), std::move(arguments), std::move(done));
+}
+
+const ExecutableMethod& JavaMachine::fieldInitializer(const ExecutableClass& owner, bool isStatic) {
+    std::shared_ptr<ExecutableMethod>& slot = owner.fieldInitializers[isStatic ? 1 : 0];
+    if (!slot) {
+        auto method = std::make_shared<ExecutableMethod>();
+        method->owner = owner.name;
+        method->name = builtins().fieldsMethod;
+        method->result = builtins().voidType;
+        method->isStatic = isStatic;
+        method->line = owner.line;
+        method->code = compileFieldInitializers(owner, isStatic, *method);
+        slot = std::move(method);
+    }
+    return *slot;
+}
+
+Result<void> JavaMachine::initializeFields(const ExecutableClass& owner, const JavaValue& target, bool isStatic) {
+    TRY(invoke(fieldInitializer(owner, isStatic), target, {}));
+    return {};
+}
+
+Result<JavaThreadId> JavaMachine::initializeFieldsAsync(const ExecutableClass& owner, const JavaValue& target,
+                                                        bool isStatic, Completion done) {
+    return invokeAsync(fieldInitializer(owner, isStatic), target, {}, std::move(done));
+}
+
+void JavaMachine::resume(JavaThreadId id, HostResult result) {
+    resumes_.emplace_back(id, std::move(result));
+    if (running_ == 0) drainResumes();
+}
+
+bool JavaMachine::isWaiting(JavaThreadId id) const { return waiting_.contains(id); }
+std::size_t JavaMachine::waitingThreads() const { return waiting_.size(); }
+
+void JavaMachine::drainResumes() {
+    while (!resumes_.empty()) {
+        auto [id, result] = std::move(resumes_.front());
+        resumes_.pop_front();
+        auto found = waiting_.find(id);
+        if (found == waiting_.end()) continue;  // not waiting (finished, or resumed twice)
+        std::unique_ptr<Thread> thread = std::move(found->second);
+        waiting_.erase(found);
+        RunState state = RunState::Finished;
+        ++running_;
+        active_.push_back(thread.get());
+        const bool goOn = deliver(*thread, std::move(result));
+        active_.pop_back();
+        --running_;
+        if (goOn) {
+            state = run(*thread);
+        } else if (!thread->frames.empty()) {
+            state = RunState::Suspended;
+        }
+        if (state == RunState::Suspended) {
+            waiting_.emplace(id, std::move(thread));
+        } else {
+            Completion finished = std::move(thread->done);
+            Result<JavaValue> outcome = std::move(*thread->outcome);
+            recycle(std::move(thread));
+            if (finished) finished(std::move(outcome));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- frames
+
+bool JavaMachine::pushFrame(Thread& t, const ExecutableMethod& method, JavaValue receiver,
+                            std::uint32_t argumentBase, std::uint32_t argc, std::uint32_t returnBase,
+                            HostContinuation then) {
+    (void)returnBase;
+    auto refuse = [&](std::string message) {
+        if (t.frames.empty()) {
+            t.outcome = std::unexpected(Error(std::move(message)));
+            return false;
+        }
+        return raise(t, Error(std::move(message)));
+    };
+    if (argc != method.parameters.size()) {
+        return refuse(std::format("Java argument count: {}.{}", method.owner->text, method.name->text));
+    }
+    if (!t.asynchronous && depth_ >= options_.maxDepth) return refuse("Java call depth exceeded");
+    if (!method.code) method.code = compileMethod(method);
+    const JavaCode& code = *method.code;
+    if (depth_ == 0) remaining_ = options_.budget < 0 ? kUnlimited : options_.budget;
+    ++depth_;
+    t.reserve(argumentBase, std::size_t(code.frameSize + code.maxStack) + 1);
+    // Parameters take their arguments coerced to the declared types.
+    JavaValue* slots = t.stack.data() + argumentBase;
+    for (std::uint32_t i = 0; i < argc; ++i) {
+        const Symbol type = method.parameters[i].type;
+        if (slots[i].type() != type) {
+            slots[i] = coerce(std::move(slots[i]), type);
+        } else {
+            slots[i].setNumericLiteral(false);
+        }
+    }
+    Frame& frame = t.frames.emplace_back();
+    frame.code = &code;
+    frame.method = &method;
+    frame.pc = 0;
+    frame.base = argumentBase;
+    frame.sp = argumentBase + std::uint32_t(code.frameSize);
+    frame.receiver = std::move(receiver);
+    frame.then = std::move(then);
+    return true;
+}
+
+// Ends the top frame with a result or failure and answers its caller.
+// Returns whether the thread goes on running.
+bool JavaMachine::finishFrame(Thread& t, Result<JavaValue> result) {
+    Frame& frame = t.frames.back();
+    --depth_;
+    t.clear(frame.base, frame.sp);
+    HostContinuation then = std::move(frame.then);
+    const bool outermost = frame.outermost;
+    t.frames.pop_back();
+    if (outermost) {
+        t.outcome = std::move(result);
+        return false;
+    }
+    if (then) return deliver(t, then(std::move(result)));
+    if (result) {
+        Frame& caller = t.frames.back();
+        t.clear(caller.opBase, caller.sp);
+        t.stack[caller.opBase] = std::move(*result);
+        caller.sp = caller.opBase + 1;
+        return true;
+    }
+    return raise(t, std::move(result).error());
+}
+
+bool JavaMachine::raise(Thread& t, Error error) {
+    Frame& frame = t.frames.back();
+    int line = frame.pc > 0 ? frame.code->lines[frame.pc - 1] : 0;
+    if (line == 0) line = frame.method->line;
+    Error prefixed = error.prefixed(
+        std::format("{}.{} (source line {}): ", frame.method->owner->text, frame.method->name->text, line));
+    return finishFrame(t, std::unexpected(std::move(prefixed)));
+}
+
+// Applies a host answer to the top frame's operation in progress.
+bool JavaMachine::deliver(Thread& t, HostResult result) {
+    while (true) {
+        Frame& frame = t.frames.back();
+        switch (result.kind()) {
+            case HostResult::Kind::Value:
+                t.clear(frame.opBase, frame.sp);
+                t.stack[frame.opBase] = std::move(result.payload());
+                frame.sp = frame.opBase + 1;
+                frame.opNameFallback = false;
+                return true;
+            case HostResult::Kind::Error:
+                if (frame.opNameFallback && result.failure().message().starts_with("Missing Java field ")) {
+                    frame.opNameFallback = false;
+                    JavaContext context{*this, t.id, t.asynchronous};
+                    result = host_.global(context, frame.opName);
+                    continue;
+                }
+                frame.opNameFallback = false;
+                return raise(t, std::move(result.failure()));
+            case HostResult::Kind::Suspend:
+                if (!t.asynchronous) return raise(t, Error("Java wait outside asynchronous execution"));
+                return false;
+            case HostResult::Kind::Invoke: {
+                frame.opNameFallback = false;
+                const ExecutableMethod& method = *result.method();
+                if (!result.hasArguments() && !result.then()) {
+                    // The callee's parameters are the call's arguments, in place.
+                    return pushFrame(t, method, std::move(result.payload()), frame.sp - frame.opArgc, frame.opArgc,
+                                     frame.opBase, {});
+                }
+                const std::uint32_t base = frame.sp;
+                std::uint32_t argc;
+                if (result.hasArguments()) {
+                    std::vector<JavaValue>& arguments = result.arguments();
+                    argc = std::uint32_t(arguments.size());
+                    t.reserve(base, argc);
+                    for (std::uint32_t i = 0; i < argc; ++i) t.stack[base + i] = std::move(arguments[i]);
+                } else {
+                    argc = frame.opArgc;
+                    t.reserve(base, argc);
+                    for (std::uint32_t i = 0; i < argc; ++i) t.stack[base + i] = t.stack[base - argc + i];
+                }
+                return pushFrame(t, method, std::move(result.payload()), base, argc, base, std::move(result.then()));
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the run loop
+
+JavaMachine::RunState JavaMachine::run(Thread& t) {
+    ++running_;
+    active_.push_back(&t);
+    const BuiltinSymbols& b = builtins();
+    const Symbol intType = b.intType;
+
+    while (!t.frames.empty()) {
+        Frame* f = &t.frames.back();
+        const JavaCode& code = *f->code;
+        const Instr* instrs = code.instrs.data();
+        JavaValue* const stack = t.stack.data();
+        JavaValue* const slots = stack + f->base;
+        JavaValue* sp = stack + f->sp;
+        std::uint32_t pc = f->pc;
+
+// Saves the frame's position before anything that may leave this loop.
+#define SAVE()                                      \
+    do {                                            \
+        f->pc = pc;                                 \
+        f->sp = std::uint32_t(sp - stack);          \
+    } while (0)
+// Applies a host answer and continues with whatever frame is on top.
+#define DELIVER(expr)                               \
+    do {                                            \
+        if (!deliver(t, (expr))) goto stopped;      \
+        goto reload;                                \
+    } while (0)
+#define RAISE(message)                              \
+    do {                                            \
+        SAVE();                                     \
+        if (!raise(t, Error(message))) goto stopped; \
+        goto reload;                                \
+    } while (0)
+
+        for (;;) {
+            const Instr in = instrs[pc++];
+            switch (in.op) {
+                case Opcode::Const: *sp++ = code.constants[std::size_t(in.c)]; break;
+                case Opcode::Load: *sp++ = slots[in.c]; break;
+                case Opcode::Store: {
+                    JavaValue& slot = slots[in.c];
+                    JavaValue& v = *--sp;
+                    const Symbol type = code.slotTypes[std::size_t(in.c)];
+                    if (v.type() == type) {
+                        v.setNumericLiteral(false);
+                        slot = std::move(v);
+                    } else {
+                        slot = coerce(std::move(v), type);
+                        v = JavaValue();
+                    }
+                    break;
+                }
+                case Opcode::StoreKeep: {
+                    JavaValue& v = sp[-1];
+                    const Symbol type = code.slotTypes[std::size_t(in.c)];
+                    if (v.type() == type) {
+                        v.setNumericLiteral(false);
+                    } else {
+                        v = coerce(std::move(v), type);
+                    }
+                    slots[in.c] = v;
+                    break;
+                }
+                case Opcode::StoreRaw: slots[in.c] = std::move(*--sp); break;
+                case Opcode::Pop: *--sp = JavaValue(); break;
+                case Opcode::Dup:
+                    *sp = sp[-1];
+                    ++sp;
+                    break;
+                case Opcode::This: *sp++ = f->receiver; break;
+                case Opcode::Super:
+                    *sp++ = JavaValue::cell(b.superType, PayloadKind::Super, new SuperPair(f->receiver, f->method->owner));
+                    break;
+                case Opcode::GetName: {
+                    SAVE();
+                    f->opBase = f->sp;
+                    f->opName = code.symbols[std::size_t(in.c)];
+                    f->opNameFallback = true;
+                    JavaContext context{*this, t.id, t.asynchronous};
+                    DELIVER(host_.get(context, f->receiver, f->opName));
+                }
+                case Opcode::SetName: {
+                    JavaValue v = std::move(*--sp);
+                    if (auto stored = host_.set(f->receiver, code.symbols[std::size_t(in.c)], std::move(v)); !stored) {
+                        RAISE(std::move(stored).error().message());
+                    }
+                    break;
+                }
+                case Opcode::GetMember: {
+                    SAVE();
+                    f->opBase = f->sp - 1;
+                    JavaContext context{*this, t.id, t.asynchronous};
+                    DELIVER(host_.get(context, sp[-1], code.symbols[std::size_t(in.c)]));
+                }
+                case Opcode::GetMemberT: {
+                    SAVE();
+                    f->opBase = f->sp;
+                    JavaContext context{*this, t.id, t.asynchronous};
+                    DELIVER(host_.get(context, slots[in.b], code.symbols[std::size_t(in.c)]));
+                }
+                case Opcode::SetMemberT: {
+                    JavaValue v = std::move(*--sp);
+                    if (auto stored = host_.set(slots[in.b], code.symbols[std::size_t(in.c)], std::move(v)); !stored) {
+                        RAISE(std::move(stored).error().message());
+                    }
+                    break;
+                }
+                case Opcode::GetIndex:
+                case Opcode::GetIndexT: {
+                    const bool temps = in.op == Opcode::GetIndexT;
+                    const JavaValue& arrayValue = temps ? slots[in.c] : sp[-2];
+                    const JavaValue& index = temps ? slots[in.b] : sp[-1];
+                    JavaArray* array = arrayValue.array();
+                    const double i = index.isNumber() ? index.number() : -1;
+                    if (!array || !(i >= 0 && i < double(array->items.size())) || i != std::trunc(i)) {
+                        RAISE("Invalid Java array index");
+                    }
+                    JavaValue element = array->items[std::size_t(i)];
+                    element.retype(arrayValue.type()->element);
+                    if (!temps) {
+                        sp[-1] = JavaValue();
+                        --sp;
+                        sp[-1] = std::move(element);
+                    } else {
+                        *sp++ = std::move(element);
+                    }
+                    break;
+                }
+                case Opcode::SetIndexT: {
+                    const JavaValue& arrayValue = slots[in.c];
+                    const JavaValue& index = slots[in.b];
+                    JavaArray* array = arrayValue.array();
+                    const double i = index.isNumber() ? index.number() : -1;
+                    if (!array || !(i >= 0 && i < double(array->items.size())) || i != std::trunc(i)) {
+                        RAISE("Invalid Java array index");
+                    }
+                    JavaValue v = std::move(*--sp);
+                    ValueMarks* marks = v.marks();
+                    if (marks) marks->retain();
+                    JavaValue stored = coerce(std::move(v), arrayValue.type()->element);
+                    stored.setMarks(marks);
+                    if (marks) marks->release();
+                    array->items[std::size_t(i)] = std::move(stored);
+                    break;
+                }
+                case Opcode::Binary: {
+                    JavaValue& left = sp[-2];
+                    JavaValue& right = sp[-1];
+                    const Op op = Op(in.a);
+                    if (left.type() == intType && right.type() == intType && left.isNumber() && right.isNumber() &&
+                        !left.marks() && !right.marks()) {
+                        const auto x = std::int64_t(left.number()), y = std::int64_t(right.number());
+                        std::int64_t r;
+                        bool done = true;
+                        switch (op) {
+                            case Op::Add: r = x + y; break;
+                            case Op::Sub: r = x - y; break;
+                            case Op::Mul:
+                                r = x * y;
+                                // Beyond 2^53 the product is rounded as a double first.
+                                if (r > (std::int64_t{1} << 53) || r < -(std::int64_t{1} << 53)) done = false;
+                                break;
+                            case Op::Div:
+                                if (y == 0) RAISE("Java integer division by zero");
+                                r = x / y;
+                                break;
+                            case Op::Rem:
+                                if (y == 0) RAISE("Java integer division by zero");
+                                r = x % y;
+                                break;
+                            case Op::Lt: r = x < y; break;
+                            case Op::Gt: r = x > y; break;
+                            case Op::Le: r = x <= y; break;
+                            case Op::Ge: r = x >= y; break;
+                            case Op::Eq: r = x == y; break;
+                            case Op::Ne: r = x != y; break;
+                            case Op::BitAnd: r = x & y; break;
+                            case Op::BitOr: r = x | y; break;
+                            case Op::BitXor: r = x ^ y; break;
+                            default: done = false; r = 0; break;
+                        }
+                        if (done) {
+                            sp[-1] = JavaValue();
+                            --sp;
+                            sp[-1] = JavaValue::number(intType, std::int32_t(std::uint32_t(std::uint64_t(r))));
+                            break;
+                        }
+                    }
+                    Result<JavaValue> result = binaryOperation(op, left, right);
+                    if (!result) RAISE(std::move(result).error().message());
+                    sp[-1] = JavaValue();
+                    --sp;
+                    sp[-1] = std::move(*result);
+                    break;
+                }
+                case Opcode::Unary: sp[-1] = unaryOperation(Op(in.a), sp[-1]); break;
+                case Opcode::ToBool: sp[-1] = JavaValue::integer(truth(sp[-1]) ? 1 : 0); break;
+                case Opcode::Cast: sp[-1] = coerce(std::move(sp[-1]), code.symbols[std::size_t(in.c)]); break;
+                case Opcode::Jump: pc = std::uint32_t(in.c); break;
+                case Opcode::JumpFalse: {
+                    const bool on = truth(*--sp);
+                    *sp = JavaValue();
+                    if (!on) pc = std::uint32_t(in.c);
+                    break;
+                }
+                case Opcode::JumpTrue: {
+                    const bool on = truth(*--sp);
+                    *sp = JavaValue();
+                    if (on) pc = std::uint32_t(in.c);
+                    break;
+                }
+                case Opcode::CaseJump: {
+                    const bool match = sameValue(slots[in.b], sp[-1]);
+                    *--sp = JavaValue();
+                    if (match) pc = std::uint32_t(in.c);
+                    break;
+                }
+                case Opcode::LessJumpFalse: {
+                    const JavaValue& left = sp[-2];
+                    const JavaValue& right = sp[-1];
+                    const bool less = left.isNumber() && right.isNumber() ? left.number() < right.number()
+                                                                          : compareNumber(left) < compareNumber(right);
+                    sp[-1] = JavaValue();
+                    sp[-2] = JavaValue();
+                    sp -= 2;
+                    if (!less) pc = std::uint32_t(in.c);
+                    break;
+                }
+                case Opcode::Call:
+                case Opcode::CallMember:
+                case Opcode::CallSuper: {
+                    const std::uint16_t argc = in.b;
+                    const bool member = in.op == Opcode::CallMember;
+                    SAVE();
+                    f->opArgc = argc;
+                    f->opBase = f->sp - argc - (member ? 1 : 0);
+                    const JavaValue* target = member ? &stack[f->opBase] : &f->receiver;
+                    Symbol start = nullptr;
+                    if (in.op == Opcode::CallSuper) {
+                        std::optional<Symbol> parent = host_.parent(f->method->owner);
+                        if (!parent) RAISE("Missing superclass");
+                        start = *parent;
+                    } else if (const SuperPair* pair = target->superPair()) {
+                        std::optional<Symbol> parent = host_.parent(pair->owner);
+                        if (!parent) RAISE("Missing superclass");
+                        start = *parent;
+                        target = &pair->receiver;
+                    }
+                    JavaCallSite& site = code.sites[pc - 1];
+                    if (!start && site.method) {
+                        if (const Symbol key = receiverClass(*target); key && key == site.receiverClass) {
+                            if (!pushFrame(t, *site.method, *target, f->sp - argc, argc, f->opBase, {})) goto stopped;
+                            goto reload;
+                        }
+                    }
+                    JavaContext context{*this, t.id, t.asynchronous};
+                    const std::span<const JavaValue> arguments(stack + f->sp - argc, argc);
+                    DELIVER(host_.call(context, *target, code.symbols[std::size_t(in.c)], arguments, start, site));
+                }
+                case Opcode::New: {
+                    SAVE();
+                    f->opArgc = in.b;
+                    f->opBase = f->sp - in.b;
+                    JavaContext context{*this, t.id, t.asynchronous};
+                    DELIVER(host_.construct(context, code.symbols[std::size_t(in.c)],
+                                            std::span<const JavaValue>(stack + f->opBase, in.b)));
+                }
+                case Opcode::ChainCall: {
+                    SAVE();
+                    f->opArgc = in.b;
+                    f->opBase = f->sp - in.b;
+                    JavaContext context{*this, t.id, t.asynchronous};
+                    DELIVER(host_.constructorCall(context, f->receiver, f->method->owner, ChainKind(in.a),
+                                                  std::span<const JavaValue>(stack + f->opBase, in.b)));
+                }
+                case Opcode::NewArray: {
+                    const JavaValue& length = sp[-1];
+                    const double n = length.isNumber() ? length.number() : -1;
+                    if (!(n >= 0 && n <= kMaxArrayLength) || n != std::trunc(n)) RAISE("Invalid Java array length");
+                    const Symbol arrayType = code.symbols[std::size_t(in.c)];
+                    auto* array = new JavaArray;
+                    array->items.assign(std::size_t(n), defaultValue(arrayType->element));
+                    sp[-1] = JavaValue::cell(arrayType, PayloadKind::Array, array);
+                    break;
+                }
+                case Opcode::InstanceOf:
+                    sp[-1] = JavaValue::integer(host_.isInstance(sp[-1], code.symbols[std::size_t(in.c)]) ? 1 : 0);
+                    break;
+                case Opcode::Return: {
+                    JavaValue result = std::move(*--sp);
+                    if (result.type()->typeClass == TypeClass::Void) result = defaultResult(f->method->result);
+                    SAVE();
+                    if (!finishFrame(t, std::move(result))) goto stopped;
+                    goto reload;
+                }
+                case Opcode::ReturnDefault:
+                    SAVE();
+                    if (!finishFrame(t, defaultResult(f->method->result))) goto stopped;
+                    goto reload;
+                case Opcode::Step:
+                    remaining_ -= in.c;
+                    if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded");
+                    break;
+                case Opcode::Loop:
+                    if (--remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded");
+                    if (singleIteration_) pc = std::uint32_t(in.c);
+                    break;
+                case Opcode::Fail: RAISE(code.constants[std::size_t(in.c)].text());
+                case Opcode::FieldInit: {
+                    JavaValue v = coerce(std::move(*--sp), code.symbols[in.b]);
+                    if (auto stored = host_.set(f->receiver, code.symbols[std::size_t(in.c)], std::move(v)); !stored) {
+                        RAISE(std::move(stored).error().message());
+                    }
+                    break;
+                }
+                case Opcode::FieldDefault: {
+                    const Symbol name = code.symbols[std::size_t(in.c)];
+                    if (JavaObject* object = f->receiver.object(); object && object->find(name)) break;
+                    if (auto stored = host_.set(f->receiver, name, defaultValue(code.symbols[in.b])); !stored) {
+                        RAISE(std::move(stored).error().message());
+                    }
+                    break;
+                }
+                case Opcode::IncLocal: {
+                    JavaValue& slot = slots[in.c];
+                    if (slot.type() == intType && slot.isNumber() && !slot.marks()) {
+                        const double n = slot.number() + (in.a ? -1 : 1);
+                        slot = JavaValue::number(intType, toInt32Fast(n));
+                        break;
+                    }
+                    Result<JavaValue> result = binaryOperation(in.a ? Op::Sub : Op::Add, slot, JavaValue::integer(1));
+                    if (!result) RAISE(std::move(result).error().message());
+                    const Symbol type = code.slotTypes[std::size_t(in.c)];
+                    slot = result->type() == type ? std::move(*result) : coerce(std::move(*result), type);
+                    slot.setNumericLiteral(false);
+                    break;
+                }
+            }
+        }
+    reload:
+        continue;
+    }
+#undef SAVE
+#undef DELIVER
+#undef RAISE
+stopped:
+    active_.pop_back();
+    --running_;
+    return t.frames.empty() ? RunState::Finished : RunState::Suspended;
+}
+
+}  // namespace velk::java
