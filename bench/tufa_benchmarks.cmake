@@ -19,6 +19,6 @@ ExternalProject_Add(velk_bench_tufa_decompile_wasm
 
 add_custom_target(run_bench_tufa_decompile
   COMMAND velk_bench_tufa_decompile
-  COMMAND node ${CMAKE_CURRENT_LIST_DIR}/tufa_wasm/run.mjs ${VELK_TUFA_BENCH_WASM}
+  COMMAND node --no-warnings ${CMAKE_CURRENT_LIST_DIR}/tufa_wasm/run.mjs ${VELK_TUFA_BENCH_WASM}
   DEPENDS velk_bench_tufa_decompile velk_bench_tufa_decompile_wasm
   USES_TERMINAL)

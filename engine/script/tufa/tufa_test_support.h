@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/java/java_parser.h"
 #include "engine/script/tufa/tufa_decompiler.h"
 #include "engine/script/tufa/tufa_reader.h"
 #include "tools/forge/tufa/tufa_writer.h"
@@ -24,11 +25,25 @@ inline TufaClass readOne(const ByteVector& bytes) {
     return std::move(classes->front());
 }
 
+// Decompiled text is read by the Java front end: every decompiled fixture
+// must parse to the class it came from, with all its members.
+inline void expectParses(const DecompiledClass& decompiled, const TufaClass& tufa) {
+    const auto program = java::parseJava(decompiled.source);
+    ASSERT_TRUE(program.has_value()) << program.error().message() << "\n" << decompiled.source;
+    ASSERT_EQ(program->classes.size(), 1u);
+    EXPECT_EQ(program->classes[0].fullName, decompiled.name);
+    EXPECT_EQ(program->classes[0].isInterface, tufa.isInterface);
+    EXPECT_EQ(program->classes[0].members.size(), tufa.staticFields.size() + tufa.instanceFields.size() +
+                                                      tufa.staticMethods.size() + tufa.instanceMethods.size());
+}
+
 inline DecompiledClass decompile(TufaClassWriter& writer) {
     const TufaClass tufa = readOne(writer.write());
     auto result = decompileClass(tufa);
     EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().message());
-    return result ? std::move(*result) : DecompiledClass();
+    if (!result) return DecompiledClass();
+    expectParses(*result, tufa);
+    return std::move(*result);
 }
 
 // The error of reading bytes that must not read.
