@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::vector<std::string> catalogue{self, "--catalogue", root.string()};
     velk::bench::compare("catalogue route", catalogue, "find", {"find", root.string()}, rounds);
-    velk::bench::compare("catalogue route", catalogue, "find -printf '%P %s\\n'", {"find", root.string(), "-printf", "%P %s\n"}, rounds);
+    velk::bench::compare("catalogue route", catalogue, "find -printf '%P %s\\n'",
+                         {"find", root.string(), "-printf", "%P %s\n"}, rounds);
     return 0;
 }

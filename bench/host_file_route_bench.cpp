@@ -29,7 +29,8 @@ int printFile(const char* root, const char* path) {
     NoVideos videos;
     const EmbeddedFileSet noFrontEnd({});
     const GameProvider provider(fs::path(root), noFrontEnd, videos, nullptr);
-    const HttpResponse response = provider.handle(HttpRequest{.path = "/api/game/file", .query = std::string("path=") + path});
+    const HttpResponse response =
+        provider.handle(HttpRequest{.path = "/api/game/file", .query = std::string("path=") + path});
     if (response.status != 200) return 1;
     const auto bytes = response.body.bytes();
     for (std::size_t written = 0; written < bytes.size();) {
@@ -53,10 +54,12 @@ int main(int argc, char** argv) {
         std::vector<std::uint64_t> words(64 * 1024 * 1024 / sizeof(std::uint64_t));
         std::mt19937_64 random(42);
         for (auto& word : words) word = random();
-        std::ofstream(pack, std::ios::binary).write(reinterpret_cast<const char*>(words.data()), std::streamsize(words.size() * 8));
+        std::ofstream(pack, std::ios::binary)
+            .write(reinterpret_cast<const char*>(words.data()), std::streamsize(words.size() * 8));
     }
     std::printf("file route serving a 64 MiB pack against cat, %d rounds\n", rounds);
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    velk::bench::compare("file route", {self, "--file", root.string(), "cars/big.rpk"}, "cat", {"cat", pack.string()}, rounds);
+    velk::bench::compare("file route", {self, "--file", root.string(), "cars/big.rpk"}, "cat", {"cat", pack.string()},
+                         rounds);
     return 0;
 }

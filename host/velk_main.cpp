@@ -65,8 +65,8 @@ int serve(int argc, char** argv, std::uint16_t port, const Environment& environm
         .defaultFolders = defaultGameFolders(environment),
     };
     // Lives until the process ends: request threads may still hold it.
-    auto* provider = new GameProvider(decideGameRoot(sources, dialogs), builtinFrontEnd(), converter,
-                                      [] { exitProcessNow(0); });
+    auto* provider =
+        new GameProvider(decideGameRoot(sources, dialogs), builtinFrontEnd(), converter, [] { exitProcessNow(0); });
     return runLoopbackServer(*provider, port);
 }
 

@@ -30,7 +30,8 @@ std::string joined(const std::string& folder, std::string_view name) {
 void appendJsonString(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
-    const bool plain = std::ranges::none_of(text, [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
+    const bool plain = std::ranges::none_of(
+        text, [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
     if (plain) {
         out += text;
         out += '"';
@@ -56,7 +57,8 @@ void appendJsonString(std::string& out, std::string_view text) {
 // names of its sub-folders into `folders`.
 Result<void> listFolder(int rootFd, const std::filesystem::path& root, const std::string& folder,
                         std::vector<CatalogueEntry>& entries, std::vector<std::string>& folders) {
-    const int fd = folder.empty() ? dup(rootFd) : openat(rootFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        folder.empty() ? dup(rootFd) : openat(rootFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
     if (dir == nullptr) {
         const int error = errno;

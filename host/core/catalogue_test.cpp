@@ -27,7 +27,7 @@ TEST(Catalogue, ListsPlainFilesSortedByteWiseWithSizesOfAllowedTypes) {
     writeTestFile(root / "readme", "text");
     writeTestFile(root / "music/a\"b\\c.ogg", "ogg");
     writeTestFile(root / "\xC3\xA9t\xC3\xA9.wav", "wav");  // sorts after every ASCII name
-    writeTestFile(root / "bad\xFFname.rpk", "1");            // not UTF-8: replaced
+    writeTestFile(root / "bad\xFFname.rpk", "1");          // not UTF-8: replaced
     fs::create_directories(root / "empty/folder");
     // Links are neither listed nor followed.
     fs::create_symlink(root / "cars/racers/Rovuda.rpk", root / "link.rpk");
@@ -72,7 +72,8 @@ TEST(Catalogue, RootGivenThroughALinkIsWalked) {
 
 TEST(Catalogue, MissingRootFailsWithTheSystemText) {
     TestFolder temp;
-    EXPECT_EQ(catalogueOf(temp.path() / "missing"), "<failed: " + (temp.path() / "missing").string() + ": No such file or directory>");
+    EXPECT_EQ(catalogueOf(temp.path() / "missing"),
+              "<failed: " + (temp.path() / "missing").string() + ": No such file or directory>");
 }
 
 }  // namespace

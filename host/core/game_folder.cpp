@@ -71,8 +71,9 @@ std::optional<std::filesystem::path> pickerLoop(std::string message, const GameF
             return accepted;
         }
         // 7.6: ask again, naming the folder that did not fit.
-        message = displayed(*picked) + "\nhas no system and sl folders, so it is not a Nightcurb installation.\n\n"
-                                       "Choose another folder.";
+        message = displayed(*picked) +
+                  "\nhas no system and sl folders, so it is not a Nightcurb installation.\n\n"
+                  "Choose another folder.";
     }
 }
 
@@ -104,15 +105,19 @@ std::optional<std::filesystem::path> decideGameRoot(const GameFolderSources& sou
     }
     // 2. The environment counts only when the command line has no "--game" at all.
     if (!gameArgumentSeen) {
-        if (auto value = sources.environment.get("VELK_GAME_ROOT")) candidate = std::move(value), source = "VELK_GAME_ROOT";
+        if (auto value = sources.environment.get("VELK_GAME_ROOT")) {
+            candidate = std::move(value), source = "VELK_GAME_ROOT";
+        }
     }
     // 3. A given folder is used or reported; it never falls back silently.
     if (candidate) {
         const std::filesystem::path folder(*candidate);
         if (isNightcurbInstallation(folder)) return absoluteOrAsGiven(folder);
-        const char* reason = !folder.empty() && isDirectory(folder) ? "is not a Nightcurb installation" : "does not exist";
-        return pickerLoop("The game folder given by " + std::string(source) + "\n" + displayed(folder) + "\n" + reason + ".",
-                          sources, dialogs);
+        const char* reason =
+            !folder.empty() && isDirectory(folder) ? "is not a Nightcurb installation" : "does not exist";
+        return pickerLoop(
+            "The game folder given by " + std::string(source) + "\n" + displayed(folder) + "\n" + reason + ".", sources,
+            dialogs);
     }
     // 4. The folder picked on an earlier start.
     std::optional<std::filesystem::path> staleSaved;

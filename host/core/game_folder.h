@@ -28,7 +28,7 @@ public:
 struct GameFolderSources {
     std::vector<std::string> arguments;  // the command line after the program name
     const Environment& environment;
-    std::optional<std::filesystem::path> savedChoice;  // "game-root.txt"; none when there is no config folder
+    std::optional<std::filesystem::path> savedChoice;   // "game-root.txt"; none when there is no config folder
     std::vector<std::filesystem::path> defaultFolders;  // tried in order
 };
 

@@ -127,7 +127,8 @@ TEST_F(GameFolderDecision, GivenFolderThatFailsGoesStraightToThePicker) {
         std::vector<std::string> arguments;
         std::string message;
     } cases[] = {
-        {{"--game=" + other.string()}, "The game folder given by --game\n" + other.string() + "\nis not a Nightcurb installation."},
+        {{"--game=" + other.string()},
+         "The game folder given by --game\n" + other.string() + "\nis not a Nightcurb installation."},
         {{"--game", missing.string()}, "The game folder given by --game\n" + missing.string() + "\ndoes not exist."},
         {{"--game", file.string()}, "The game folder given by --game\n" + file.string() + "\ndoes not exist."},
         {{}, "The game folder given by VELK_GAME_ROOT\n" + missing.string() + "\ndoes not exist."},
@@ -149,7 +150,8 @@ TEST_F(GameFolderDecision, GameAsLastArgumentIgnoresTheEnvironmentAndReadsTheSav
 }
 
 TEST_F(GameFolderDecision, UnreadableOrEmptySavedFileCountsAsAbsent) {
-    for (const std::string& content : {std::string(""), std::string(" \n "), std::string("\xFF") + installation.string()}) {
+    for (const std::string& content :
+         {std::string(""), std::string(" \n "), std::string("\xFF") + installation.string()}) {
         writeText(saved, content);
         dialogs.messages.clear();
         EXPECT_EQ(decide({}), std::nullopt);
@@ -193,10 +195,12 @@ TEST_F(GameFolderDecision, PickerLoopAsksAgainUntilAnInstallationOrCancel) {
     ASSERT_EQ(dialogs.messages.size(), 3u);
     EXPECT_EQ(dialogs.messages[1], deep.string() +
                                        "\nhas no system and sl folders, so it is not a Nightcurb installation.\n\n"
-                                       "Choose another folder." + std::string(kPrompt));
+                                       "Choose another folder." +
+                                       std::string(kPrompt));
     EXPECT_EQ(dialogs.messages[2], other.string() +
                                        "\nhas no system and sl folders, so it is not a Nightcurb installation.\n\n"
-                                       "Choose another folder." + std::string(kPrompt));
+                                       "Choose another folder." +
+                                       std::string(kPrompt));
     EXPECT_EQ(readText(saved), installation.string());
 }
 
@@ -228,7 +232,8 @@ TEST_F(GameFolderDecision, SavingFailureStillUsesThePickedFolder) {
 }
 
 TEST(GameFolderLocations, ConfigFolderAndDefaultsFollowTheEnvironment) {
-    EXPECT_EQ(configFolder(FixedEnvironment{{"XDG_CONFIG_HOME", "/xdg"}, {"HOME", "/home/u"}}), fs::path("/xdg/dev.velk.standalone"));
+    EXPECT_EQ(configFolder(FixedEnvironment{{"XDG_CONFIG_HOME", "/xdg"}, {"HOME", "/home/u"}}),
+              fs::path("/xdg/dev.velk.standalone"));
     EXPECT_EQ(configFolder(FixedEnvironment{{"XDG_CONFIG_HOME", "relative"}, {"HOME", "/home/u"}}),
               fs::path("/home/u/.config/dev.velk.standalone"));
     EXPECT_EQ(configFolder(FixedEnvironment{}), std::nullopt);

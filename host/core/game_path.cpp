@@ -10,8 +10,8 @@ namespace velk::host {
 namespace {
 
 constexpr std::array<std::string_view, 21> kWholeFileExtensions = {
-    "rpk", "rdb", "scx", "scy", "bon", "skl", "matrixdata", "class", "java", "cfg", "tex",
-    "ptx", "dds", "png", "jpg", "jpeg", "tga", "bmp", "trc", "walk", "rest",
+    "rpk", "rdb", "scx", "scy", "bon",  "skl", "matrixdata", "class", "java", "cfg",  "tex",
+    "ptx", "dds", "png", "jpg", "jpeg", "tga", "bmp",        "trc",   "walk", "rest",
 };
 
 // True when `path` begins with every component of `prefix`.
@@ -70,7 +70,9 @@ std::string relativeGamePath(const std::filesystem::path& root, const std::files
 
 GameFileKind gameFileKind(std::string_view lowerExtension, std::string_view relativePath) {
     if (lowerExtension == "mp3" || lowerExtension == "ogg" || lowerExtension == "wav") return GameFileKind::Audio;
-    if (std::ranges::find(kWholeFileExtensions, lowerExtension) != kWholeFileExtensions.end()) return GameFileKind::Whole;
+    if (std::ranges::find(kWholeFileExtensions, lowerExtension) != kWholeFileExtensions.end()) {
+        return GameFileKind::Whole;
+    }
     const bool inSaveFolder = relativePath.size() >= 5 && equalsIgnoringAsciiCase(relativePath.substr(0, 5), "save/");
     if (inSaveFolder || equalsIgnoringAsciiCase(relativePath, "nightcurb.exe")) return GameFileKind::Whole;
     return GameFileKind::NotAllowed;

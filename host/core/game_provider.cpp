@@ -127,7 +127,9 @@ HttpResponse GameProvider::fileRoute(std::string_view relative, const HttpReques
     // 2. Only the engine's own file types.
     const std::string extension = lowerExtension(resolved->file);
     const GameFileKind kind = gameFileKind(extension, relativeGamePath(resolved->canonicalRoot, resolved->file));
-    if (kind == GameFileKind::NotAllowed) return HttpResponse::textMessage(403, "Unsupported game asset type: ." + extension);
+    if (kind == GameFileKind::NotAllowed) {
+        return HttpResponse::textMessage(403, "Unsupported game asset type: ." + extension);
+    }
     // 3. Its size, links followed.
     std::error_code error;
     const std::uint64_t size = std::filesystem::file_size(resolved->file, error);

@@ -124,14 +124,17 @@ TEST(GameProvider, CatalogueIsBuiltOnceAndKeptForTheProcess) {
 
     // Concurrent first requests share the one walk.
     std::vector<std::future<HttpResponse>> first;
-    for (int i = 0; i < 4; ++i) first.push_back(std::async(std::launch::async, [&] { return get(provider, "/api/game/index"); }));
+    for (int i = 0; i < 4; ++i) {
+        first.push_back(std::async(std::launch::async, [&] { return get(provider, "/api/game/index"); }));
+    }
     for (auto& response : first) EXPECT_EQ(response.get().bodyText(), "[{\"path\":\"a.rpk\",\"size\":4}]");
 
     writeTestFile(temp.path() / "b.rpk", "1");
     const HttpResponse later = get(provider, "/api/game/index");
     EXPECT_EQ(later.status, 200);
     EXPECT_EQ(later.bodyText(), "[{\"path\":\"a.rpk\",\"size\":4}]");
-    EXPECT_EQ(later.headers, (std::vector<Header>{{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}));
+    EXPECT_EQ(later.headers,
+              (std::vector<Header>{{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}));
 }
 
 TEST(GameProvider, FailedCatalogueStaysFailed) {
@@ -240,7 +243,8 @@ protected:
         fs::create_directories(root / "data/Fmv");
         const fs::path avi = root / "data/Fmv/background_motion.avi";
         ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i testsrc=duration=2:size=320x240:rate=15 -c:v mpeg4 -y '" +
-                               avi.string() + "'").c_str()),
+                               avi.string() + "'")
+                                  .c_str()),
                   0);
         writeTestFile(root / "data/corrupt.avi", "RIFF....AVI not really a video");
     }
@@ -248,7 +252,8 @@ protected:
 
 TEST_F(GameProviderFfmpeg, SimultaneousRequestsShareOneConversion) {
     auto first = std::async(std::launch::async, [&] { return get(provider, "/api/game/menu-video"); });
-    auto second = std::async(std::launch::async, [&] { return get(provider, "/api/game/video", "path=data/Fmv/background_motion.avi"); });
+    auto second = std::async(std::launch::async,
+                             [&] { return get(provider, "/api/game/video", "path=data/Fmv/background_motion.avi"); });
     const HttpResponse a = first.get();
     const HttpResponse b = second.get();
     ASSERT_EQ(a.status, 200) << a.bodyText();

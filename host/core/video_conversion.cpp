@@ -27,8 +27,11 @@ std::optional<std::filesystem::path> findFfmpeg(const Environment& environment,
 }
 
 std::vector<std::string> ffmpegArguments(const std::filesystem::path& video) {
+    // One option and its value per line, in the order FFmpeg reads them.
+    // clang-format off
     return {
-        "-hide_banner", "-loglevel", "error",
+        "-hide_banner",
+        "-loglevel", "error",
         "-i", video.string(),
         "-vf", "fps=15,scale=1280:720",
         "-an",
@@ -39,6 +42,7 @@ std::vector<std::string> ffmpegArguments(const std::filesystem::path& video) {
         "-f", "webm",
         "pipe:1",
     };
+    // clang-format on
 }
 
 std::string exitStatusText(const ChildExit& exit) {

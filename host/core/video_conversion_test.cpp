@@ -38,8 +38,10 @@ TEST(FfmpegSearch, TakesTheFirstFileOfEnvironmentExecutableFolderAndPath) {
 
     EXPECT_EQ(findFfmpeg(FixedEnvironment{{"VELK_FFMPEG", configured.string()}, {"PATH", path}}, beside), configured);
     // A folder or a missing file in VELK_FFMPEG is passed over.
-    EXPECT_EQ(findFfmpeg(FixedEnvironment{{"VELK_FFMPEG", temp.path().string()}, {"PATH", path}}, beside), beside / "ffmpeg");
-    EXPECT_EQ(findFfmpeg(FixedEnvironment{{"VELK_FFMPEG", (temp.path() / "none").string()}}, beside), beside / "ffmpeg");
+    EXPECT_EQ(findFfmpeg(FixedEnvironment{{"VELK_FFMPEG", temp.path().string()}, {"PATH", path}}, beside),
+              beside / "ffmpeg");
+    EXPECT_EQ(findFfmpeg(FixedEnvironment{{"VELK_FFMPEG", (temp.path() / "none").string()}}, beside),
+              beside / "ffmpeg");
     EXPECT_EQ(findFfmpeg(FixedEnvironment{{"PATH", path}}, temp.path()), path2 / "ffmpeg");
     EXPECT_EQ(findFfmpeg(FixedEnvironment{{"PATH", path}}, std::nullopt), path2 / "ffmpeg");
     EXPECT_EQ(findFfmpeg(FixedEnvironment{{"PATH", path1.string()}}, std::nullopt), std::nullopt);
@@ -131,7 +133,10 @@ TEST(FfmpegConversion, ConvertsAnAviToVp9WebmAtFifteenFramesAndNoAudio) {
     TestFolder temp;
     const fs::path avi = temp.path() / "clip.avi";
     ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i testsrc=duration=1:size=160x120:rate=10 -f lavfi "
-                           "-i sine=duration=1 -c:v mpeg4 -c:a pcm_s16le -y '" + avi.string() + "'").c_str()), 0);
+                           "-i sine=duration=1 -c:v mpeg4 -c:a pcm_s16le -y '" +
+                           avi.string() + "'")
+                              .c_str()),
+              0);
     const ProcessEnvironment environment;
     PosixChildProcessRunner runner;
     FfmpegVideoConverter converter(environment, std::nullopt, runner);
@@ -139,12 +144,15 @@ TEST(FfmpegConversion, ConvertsAnAviToVp9WebmAtFifteenFramesAndNoAudio) {
     auto webm = converter.convert(avi);
     ASSERT_TRUE(webm) << webm.error().message();
     ASSERT_GE(webm->size(), 4u);
-    EXPECT_EQ((std::vector<std::uint8_t>(webm->begin(), webm->begin() + 4)), (std::vector<std::uint8_t>{0x1A, 0x45, 0xDF, 0xA3}));
+    EXPECT_EQ((std::vector<std::uint8_t>(webm->begin(), webm->begin() + 4)),
+              (std::vector<std::uint8_t>{0x1A, 0x45, 0xDF, 0xA3}));
 
     const fs::path out = temp.path() / "clip.webm";
-    std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(webm->data()), std::streamsize(webm->size()));
+    std::ofstream(out, std::ios::binary)
+        .write(reinterpret_cast<const char*>(webm->data()), std::streamsize(webm->size()));
     EXPECT_EQ(shellOutput("ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,r_frame_rate "
-                          "-of csv=p=0 '" + out.string() + "'"),
+                          "-of csv=p=0 '" +
+                          out.string() + "'"),
               "vp9,video,1280,720,15/1\n");
 }
 

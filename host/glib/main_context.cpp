@@ -19,8 +19,9 @@ GBytes* bytesOfBody(ResponseBody body) {
     const auto bytes = body.bytes();
     if (!body.owner()) return g_bytes_new_static(bytes.data(), bytes.size());
     auto* owner = new std::shared_ptr<const void>(body.owner());
-    return g_bytes_new_with_free_func(bytes.data(), bytes.size(),
-                                      [](gpointer data) { delete static_cast<std::shared_ptr<const void>*>(data); }, owner);
+    return g_bytes_new_with_free_func(
+        bytes.data(), bytes.size(), [](gpointer data) { delete static_cast<std::shared_ptr<const void>*>(data); },
+        owner);
 }
 
 }  // namespace velk::host

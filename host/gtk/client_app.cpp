@@ -80,7 +80,9 @@ void openSplash(Windows& windows, WebKitWebContext* context) {
     GtkWidget* window = newWindow(windows, "VELK REV", kSplashWidth, kSplashHeight);
     gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) gtk_widget_set_visual(window, rgba);
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) {
+        gtk_widget_set_visual(window, rgba);
+    }
     gtk_widget_set_app_paintable(window, TRUE);
 
     GtkWidget* view = newWebView(context, "/splash.html");

@@ -18,8 +18,8 @@ bool GtkGameFolderDialogs::confirm(std::string_view text) {
 }
 
 std::optional<std::filesystem::path> GtkGameFolderDialogs::pickFolder() {
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new("Select the Nightcurb folder", nullptr,
-                                                                GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        "Select the Nightcurb folder", nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
     std::optional<std::filesystem::path> picked;
     if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
         if (char* folder = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {

@@ -37,7 +37,9 @@ void finish(WebKitURISchemeRequest* schemeRequest, HttpResponse response) {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : response.headers) {
         soup_message_headers_replace(headers, name.c_str(), value.c_str());
-        if (equalsIgnoringAsciiCase(name, "Content-Type")) webkit_uri_scheme_response_set_content_type(schemeResponse, value.c_str());
+        if (equalsIgnoringAsciiCase(name, "Content-Type")) {
+            webkit_uri_scheme_response_set_content_type(schemeResponse, value.c_str());
+        }
     }
     webkit_uri_scheme_response_set_http_headers(schemeResponse, headers);  // takes ownership
     webkit_uri_scheme_request_finish_with_response(schemeRequest, schemeResponse);

@@ -29,7 +29,9 @@ HttpRequest requestOf(SoupServerMessage* message) {
 void respond(SoupServerMessage* message, HttpResponse response) {
     soup_server_message_set_status(message, response.status, nullptr);
     SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
-    for (const auto& [name, value] : response.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    for (const auto& [name, value] : response.headers) {
+        soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    }
     GBytes* body = bytesOfBody(std::move(response.body));
     SoupMessageBody* responseBody = soup_server_message_get_response_body(message);
     // libsoup would otherwise cut a 200 answer down to the request's Range

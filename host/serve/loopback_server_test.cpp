@@ -49,7 +49,8 @@ const EmbeddedFileSet& builtFrontEnd() {
         std::vector<EmbeddedFile> list;
         for (const auto& entry : fs::recursive_directory_iterator(VELK_WEB_DIST)) {
             if (!entry.is_regular_file()) continue;
-            const std::string& name = storage.emplace_back(entry.path().lexically_relative(VELK_WEB_DIST).generic_string());
+            const std::string& name =
+                storage.emplace_back(entry.path().lexically_relative(VELK_WEB_DIST).generic_string());
             const std::string& bytes = storage.emplace_back(readText(entry.path()));
             list.push_back({name, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}});
         }
@@ -205,13 +206,15 @@ struct ExpectedResponse {
     std::optional<std::size_t> bodySize;
 };
 
-void expectResponse(const HttpResponse& actual, const ExpectedResponse& expected, bool overHttp, const std::string& what) {
+void expectResponse(const HttpResponse& actual, const ExpectedResponse& expected, bool overHttp,
+                    const std::string& what) {
     SCOPED_TRACE(what + (overHttp ? " over HTTP" : " in process"));
     EXPECT_EQ(actual.status, expected.status);
     if (overHttp) {
         for (const auto& [name, value] : expected.headers) EXPECT_EQ(actual.header(name), value) << name;
         for (const std::string_view name : kProviderHeaders) {
-            const bool wanted = std::ranges::any_of(expected.headers, [&](const Header& h) { return equalsIgnoringAsciiCase(h.first, name); });
+            const bool wanted = std::ranges::any_of(
+                expected.headers, [&](const Header& h) { return equalsIgnoringAsciiCase(h.first, name); });
             if (!wanted) EXPECT_EQ(actual.header(name), std::nullopt) << name;
         }
     } else {
@@ -222,7 +225,8 @@ void expectResponse(const HttpResponse& actual, const ExpectedResponse& expected
 }
 
 ExpectedResponse text(int status, std::string body) {
-    return {status, {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}}, std::move(body), {}};
+    return {
+        status, {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}}, std::move(body), {}};
 }
 
 ExpectedResponse data(std::string body, std::string type = "application/octet-stream") {
@@ -318,7 +322,9 @@ TEST_F(ProviderOverBothTransports, FilesAndTheirTypes) {
         {"video is not a file", file("path=data/intro.avi"), text(403, "Unsupported game asset type: .avi")},
         {"no extension", file("path=readme"), text(403, "Unsupported game asset type: .")},
         {"no path is the root", file(""), text(403, "Unsupported game asset type: .")},
-        {"exactly 128 MiB", file("path=edge.rpk"), {200, {{"Content-Type", "application/octet-stream"}, {"Cache-Control", "no-store"}}, {}, 128 * kMiB}},
+        {"exactly 128 MiB",
+         file("path=edge.rpk"),
+         {200, {{"Content-Type", "application/octet-stream"}, {"Cache-Control", "no-store"}}, {}, 128 * kMiB}},
         {"over 128 MiB", file("path=big.rpk"), text(400, "File exceeds 128 MiB browser import limit")},
     });
 }
@@ -336,8 +342,10 @@ TEST_F(ProviderOverBothTransports, Containment) {
 }
 
 TEST_F(ProviderOverBothTransports, AudioRanges) {
-    const auto audio = [](int status, std::string body, std::optional<std::string> range, std::string type = "audio/wav") {
-        ExpectedResponse expected{status, {{"Content-Type", type}, {"Accept-Ranges", "bytes"}, {"Cache-Control", "no-store"}}, body, {}};
+    const auto audio = [](int status, std::string body, std::optional<std::string> range,
+                          std::string type = "audio/wav") {
+        ExpectedResponse expected{
+            status, {{"Content-Type", type}, {"Accept-Ranges", "bytes"}, {"Cache-Control", "no-store"}}, body, {}};
         if (range) expected.headers.emplace_back("Content-Range", *range);
         return expected;
     };
@@ -368,15 +376,16 @@ TEST_F(ProviderOverBothTransports, RoutesAndEmbeddedFiles) {
         {"missing embedded file", get("/assets/missing.js"), notFound},
         {"unknown game route", get("/api/game/unknown"), text(404, "")},
         {"video that is not a video", get("/api/game/video", "path=cars/a.rpk"), text(400, "Unsupported video source")},
-        {"missing video", get("/api/game/video", "path=data/none.avi"), text(400, "data/none.avi: No such file or directory")},
+        {"missing video", get("/api/game/video", "path=data/none.avi"),
+         text(400, "data/none.avi: No such file or directory")},
     });
 }
 
 TEST(LoopbackServer, WithoutAGameFolderItSaysWhyAndAnswers404) {
     TestFolder temp;
     fs::create_directories(temp.path() / "home");
-    ServeProcess server({}, {"XDG_CONFIG_HOME=" + (temp.path() / "config").string(), "HOME=" + (temp.path() / "home").string(),
-                             "VELK_GAME_ROOT"});
+    ServeProcess server({}, {"XDG_CONFIG_HOME=" + (temp.path() / "config").string(),
+                             "HOME=" + (temp.path() / "home").string(), "VELK_GAME_ROOT"});
     const HttpResponse response = fetch(server.port(), get("/api/game/index"));
     expectResponse(response, text(404, "No game folder selected"), true, "catalogue");
     EXPECT_EQ(fetch(server.port(), get("/api/app/exit")).status, 200);
@@ -412,13 +421,14 @@ TEST(LoopbackServer, VideosConvertOnceForSimultaneousRequestsAndRetryAfterFailur
     fs::create_directories(root / "sl");
     fs::create_directories(root / "data/Fmv");
     ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i testsrc=duration=2:size=320x240:rate=15 -c:v mpeg4 -y '" +
-                           (root / "data/Fmv/background_motion.avi").string() + "'").c_str()),
+                           (root / "data/Fmv/background_motion.avi").string() + "'")
+                              .c_str()),
               0);
     writeTestFile(root / "data/corrupt.avi", "RIFF....AVI not a video");
     const fs::path counter = temp.path() / "ffmpeg";
     writeTestScript(counter, "echo start >> '" + starts.string() + "'\nexec ffmpeg \"$@\"");
-    ServeProcess server({"--game", root.string()}, {"VELK_FFMPEG=" + counter.string(),
-                                                    "XDG_CONFIG_HOME=" + (temp.path() / "config").string()});
+    ServeProcess server({"--game", root.string()},
+                        {"VELK_FFMPEG=" + counter.string(), "XDG_CONFIG_HOME=" + (temp.path() / "config").string()});
     const auto countStarts = [&] {
         const std::string text = readText(starts);
         return std::ranges::count(text, '\n');
@@ -430,7 +440,8 @@ TEST(LoopbackServer, VideosConvertOnceForSimultaneousRequestsAndRetryAfterFailur
     });
     const HttpResponse a = first.get();
     const HttpResponse b = second.get();
-    expectResponse(a, {200, {{"Content-Type", "video/webm"}, {"Cache-Control", "no-store"}}, {}, {}}, true, "menu video");
+    expectResponse(a, {200, {{"Content-Type", "video/webm"}, {"Cache-Control", "no-store"}}, {}, {}}, true,
+                   "menu video");
     EXPECT_TRUE(a.bodyText().starts_with("\x1A\x45\xDF\xA3"));
     EXPECT_EQ(a.bodyText(), b.bodyText());
     EXPECT_EQ(countStarts(), 1);
