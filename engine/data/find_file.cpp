@@ -16,7 +16,7 @@ std::u32string codePoints(std::string_view utf8) {
         if (at + length > utf8.size()) length = 1;
         char32_t value = length == 1 ? lead : lead & (0x3F >> (length - 1));
         for (int i = 1; i < length; ++i) value = (value << 6) | (static_cast<std::uint8_t>(utf8[at + i]) & 0x3F);
-        if (value >= 'A' && value <= 'Z') value += 'a' - 'A';
+        value = lowerCaseCodePoint(value);
         out.push_back(value);
         at += length;
     }
@@ -86,7 +86,7 @@ std::vector<std::string> findFiles(const VirtualFileSystem& fs, const GameCatalo
         if ((isFolder && filter == FindFilter::Files) || (!isFolder && filter == FindFilter::Folders)) return;
         const std::string& name = segments[depth];
         if (!matchesWildcard(wildcard, name)) return;
-        if (seen.insert({isFolder, asciiLower(name)}).second) found.push_back(name);
+        if (seen.insert({isFolder, lowerCaseText(name)}).second) found.push_back(name);
     };
 
     for (const auto& entry : fs.overlayEntries()) {

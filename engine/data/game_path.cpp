@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "engine/base/windows1252.h"
+
 namespace velk {
 namespace {
 
@@ -19,6 +21,45 @@ std::string asciiLower(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+char32_t lowerCaseCodePoint(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 0x20 : c;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+    if (c == 0x178) return 0xFF;
+    const bool evenUpper = (c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
+    if (evenUpper) return c % 2 == 0 ? c + 1 : c;
+    const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if (oddUpper) return c % 2 == 1 ? c + 1 : c;
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    return c;
+}
+
+std::string lowerCaseText(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto lead = static_cast<std::uint8_t>(utf8[at]);
+        if (lead < 0x80) {
+            out += lead >= 'A' && lead <= 'Z' ? static_cast<char>(lead + 0x20) : static_cast<char>(lead);
+            ++at;
+            continue;
+        }
+        // Only well-formed two-byte sequences hold letters that change; the
+        // rest is copied as it stands.
+        if ((lead & 0xE0) == 0xC0 && at + 1 < utf8.size() && (static_cast<std::uint8_t>(utf8[at + 1]) & 0xC0) == 0x80) {
+            const char32_t c = ((lead & 0x1F) << 6) | (static_cast<std::uint8_t>(utf8[at + 1]) & 0x3F);
+            if (c >= 0x80) {
+                appendUtf8(out, lowerCaseCodePoint(c));
+                at += 2;
+                continue;
+            }
+        }
+        out += utf8[at++];
     }
     return out;
 }
@@ -44,11 +85,11 @@ Result<std::string> normalizeGamePath(std::string_view path) {
         }
         start = end + 1;
     }
-    return asciiLower(out);
+    return lowerCaseText(out);
 }
 
 bool isVehicleSavePath(std::string_view path) {
-    std::string lower = asciiLower(path);
+    std::string lower = lowerCaseText(path);
     for (char& c : lower) {
         if (c == '\\') c = '/';
     }

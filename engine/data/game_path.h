@@ -25,7 +25,13 @@ bool isVehicleSavePath(std::string_view path);
 // the same normalised game path ending in ".rpk".
 Result<std::string> normalizePackPath(std::string_view name);
 
-// ASCII lower case; the game's paths are compared this way.
+// ASCII lower case, for extensions and tags.
 std::string asciiLower(std::string_view text);
+
+// Lower case as game paths are compared: ASCII and the letters of the
+// Latin-1, Latin Extended-A, Greek and Cyrillic blocks (the letters of the
+// code pages the game's paths are written in).
+std::string lowerCaseText(std::string_view utf8);
+char32_t lowerCaseCodePoint(char32_t c);
 
 }  // namespace velk

@@ -17,6 +17,8 @@ TEST(GamePath, NormalisesSeparatorsDotsAndCase) {
         {"", ""},
         {"..a/b..", "..a/b.."},  // only whole ".." segments climb
         {"Save/Career/Slot1/PlayerCar", "save/career/slot1/playercar"},
+        {"Maps/\xc3\x9c""BER/\xc5\xa0koda\xc5\xb8.RPK", "maps/\xc3\xbc""ber/\xc5\xa1koda\xc3\xbf.rpk"},  // Ü Š Ÿ
+        {"\xd0\x9c\xce\xa3", "\xd0\xbc\xcf\x83"},  // Cyrillic and Greek capitals
     };
     for (const auto& c : cases) {
         const auto result = normalizeGamePath(c.in);

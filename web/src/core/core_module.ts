@@ -60,6 +60,12 @@ export class CoreModule {
     return core;
   }
 
+  // The module's exports and memory, for the bindings of the core's rooms
+  // that live beside the shell code using them (web/src/data/…).
+  rawExports(): WebAssembly.Exports {
+    return this.exports as unknown as WebAssembly.Exports;
+  }
+
   version(): string {
     return this.readCString(this.exports.velk_version());
   }

@@ -1,20 +1,123 @@
-// Entry of the workbench page: starts the core and shows what it answers.
+// Entry of the workbench page: starts the core, settles the game folder
+// (the host's catalogue, or a folder the user picks) and lists its files;
+// selecting one shows what the core reads from it.
+import { GameBoot, type BootedSource, type BootView } from '../boot/boot';
 import { CoreModule } from '../core/core_module';
+import { DataCore, type CatalogueRecord } from '../data/data_core';
+import { openOverlayStore } from '../data/overlay_store';
+import { VirtualFileSystem } from '../data/virtual_file_system';
+import { CatalogueView } from './catalogue_view';
+import { describeFile } from './inspector';
 
 const SAMPLE = Uint8Array.of(0x56, 0x45, 0x4c, 0x4b, 0x20, 0x80, 0x20, 0xe9, 0x20, 0x99);
 
+function element<T extends HTMLElement = HTMLElement>(id: string): T {
+  return document.getElementById(id) as T;
+}
+
+function messageOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+const bootView: BootView = {
+  showConnection: (text) => (element('source-connection').textContent = text),
+  showDetails: (text) => (element('source-details').textContent = text),
+  showStatus: (text, kind) => {
+    const status = element('source-status');
+    status.textContent = text;
+    status.dataset.kind = kind;
+  },
+};
+
+// The page's hooks for the end-to-end tests and for inspecting by hand.
+declare global {
+  interface Window {
+    velkWorkbench?: {
+      data: DataCore;
+      source: () => BootedSource | null;
+      openFileSystem: () => Promise<VirtualFileSystem>;
+    };
+  }
+}
+
+class Workbench {
+  private booted: BootedSource | null = null;
+  private generation = 0;
+  private readonly catalogue: CatalogueView;
+
+  constructor(private readonly data: DataCore) {
+    this.catalogue = new CatalogueView(
+      {
+        filters: element('catalogue-filters'),
+        counts: element('catalogue-counts'),
+        found: element('catalogue-found'),
+        list: element('catalogue-list'),
+      },
+      (path) => data.isVehicleSavePath(path),
+      (record) => void this.inspect(record),
+    );
+  }
+
+  setSource(booted: BootedSource): void {
+    this.generation++;
+    this.booted?.source.dispose();
+    this.booted = booted;
+    this.catalogue.show(booted.source.files);
+    element('inspector').textContent = 'Select a file of the catalogue.';
+    document.body.dataset.source = booted.isHost ? 'host' : 'folder';
+  }
+
+  source(): BootedSource | null {
+    return this.booted;
+  }
+
+  // Shows a file; a newer selection or source discards an older result.
+  private async inspect(record: CatalogueRecord): Promise<void> {
+    const generation = ++this.generation;
+    const booted = this.booted;
+    if (!booted) return;
+    const inspector = element('inspector');
+    inspector.textContent = `Reading ${record.path}…`;
+    let text: string;
+    try {
+      text = describeFile(this.data, record.path, await booted.source.read(record.path));
+    } catch (error) {
+      text = `Unsupported format: ${messageOf(error)}`;
+    }
+    if (generation === this.generation) inspector.textContent = text;
+  }
+}
+
 async function main(): Promise<void> {
-  const status = document.getElementById('core-status')!;
+  const status = element('core-status');
+  let core: CoreModule;
   try {
-    const core = await CoreModule.load(new URL('assets/velk-core.wasm', document.baseURI));
-    document.getElementById('core-version')!.textContent = core.version();
-    document.getElementById('core-answer')!.textContent = core.decodeWindows1252(SAMPLE);
+    core = await CoreModule.load(new URL('assets/velk-core.wasm', document.baseURI));
+    element('core-version').textContent = core.version();
+    element('core-answer').textContent = core.decodeWindows1252(SAMPLE);
     status.textContent = 'Core ready';
     document.body.dataset.core = 'ready';
   } catch (error) {
-    status.textContent = `Core unavailable: ${error instanceof Error ? error.message : String(error)}`;
+    status.textContent = `Core unavailable: ${messageOf(error)}`;
     document.body.dataset.core = 'failed';
+    return;
   }
+
+  const data = new DataCore(core);
+  const workbench = new Workbench(data);
+  const boot = new GameBoot(data, bootView, (booted) => workbench.setSource(booted));
+  window.velkWorkbench = {
+    data,
+    source: () => workbench.source(),
+    openFileSystem: async () => VirtualFileSystem.load(data, await openOverlayStore()),
+  };
+  element<HTMLInputElement>('open-folder').addEventListener('change', (event) => {
+    const input = event.target as HTMLInputElement;
+    if (input.files) boot.pickFolder(input.files);
+    input.value = '';
+  });
+  await boot.start();
+  document.body.dataset.boot = 'done';
 }
 
 void main();
