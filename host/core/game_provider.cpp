@@ -111,13 +111,18 @@ HttpResponse GameProvider::catalogueRoute() const {
     std::call_once(catalogueOnce_, [this] {
         auto listed = listGameFiles(*gameRoot_);
         if (listed) {
-            catalogue_ = catalogueJson(*listed);
+            const std::string json = catalogueJson(*listed);
+            catalogue_ = std::make_shared<const std::vector<std::uint8_t>>(json.begin(), json.end());
         } else {
             catalogue_ = std::unexpected(listed.error());
         }
     });
     if (!catalogue_) return HttpResponse::textMessage(400, catalogue_.error().message());
-    return HttpResponse::data("application/json", std::vector<std::uint8_t>(catalogue_->begin(), catalogue_->end()));
+    return HttpResponse{
+        .status = 200,
+        .headers = {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}},
+        .body = ResponseBody::shared(*catalogue_, std::span(**catalogue_)),
+    };
 }
 
 HttpResponse GameProvider::fileRoute(std::string_view relative, const HttpRequest& request) const {

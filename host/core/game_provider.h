@@ -41,7 +41,8 @@ public:
     HttpResponse handle(const HttpRequest& request) const;
 
 private:
-    using VideoResult = Result<std::shared_ptr<const std::vector<std::uint8_t>>>;
+    using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+    using VideoResult = Result<SharedBytes>;
 
     HttpResponse exitRoute() const;
     HttpResponse gameRoute(std::string_view path, const HttpRequest& request) const;
@@ -58,7 +59,7 @@ private:
 
     // Built on first use and kept for the process, a failure included.
     mutable std::once_flag catalogueOnce_;
-    mutable Result<std::string> catalogue_ = fail("");
+    mutable Result<SharedBytes> catalogue_ = fail("");
 
     // One slot per canonical video path; a slot whose conversion failed is
     // removed so that the next request converts again.
