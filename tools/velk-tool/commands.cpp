@@ -6,6 +6,7 @@
 namespace velk::tool {
 
 int runVersion(Arguments arguments);
+int runJava(Arguments arguments);
 int runPath(Arguments arguments);
 int runPackPath(Arguments arguments);
 int runRpak(Arguments arguments);
@@ -18,6 +19,7 @@ int runTree(Arguments arguments);
 std::span<const Command> commands() {
     static constexpr std::array kCommands = {
         Command{"--version", "", runVersion},
+        Command{"java", "FILE.java Class.method", runJava},
         Command{"path", "TEXT", runPath},
         Command{"pack-path", "TEXT", runPackPath},
         Command{"rpak", "FILE", runRpak},
