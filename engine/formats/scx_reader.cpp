@@ -52,14 +52,32 @@ private:
 
 std::string defaultName(std::size_t meshesSoFar) { return std::format("material_{}", meshesSoFar); }
 
-Result<void> validateMesh(const ScxMesh& mesh) {
-    if (mesh.indices.size() % 3 != 0) return fail("SCX: incomplete triangle");
-    for (float value : mesh.positions) {
-        if (!std::isfinite(value)) return fail("SCX: non-finite position");
+// What the decoding loops learn on the way, so that validation does not
+// read the arrays a second time.
+struct GeometryFacts {
+    bool positionsFinite = true;
+    std::uint32_t maxIndex = 0;
+
+    void addPositions(const float* values, std::size_t count) {
+        bool finite = true;
+        for (std::size_t i = 0; i < count; ++i) finite &= std::isfinite(values[i]);
+        positionsFinite = positionsFinite && finite;
     }
+    void addIndices(const std::uint32_t* values, std::size_t count) {
+        std::uint32_t highest = maxIndex;
+        for (std::size_t i = 0; i < count; ++i) highest = std::max(highest, values[i]);
+        maxIndex = highest;
+    }
+};
+
+Result<void> validateMesh(const ScxMesh& mesh, const GeometryFacts& facts) {
+    if (mesh.indices.size() % 3 != 0) return fail("SCX: incomplete triangle");
+    if (!facts.positionsFinite) return fail("SCX: non-finite position");
     const std::size_t vertexCount = mesh.vertexCount();
-    for (std::uint32_t index : mesh.indices) {
-        if (index >= vertexCount) return fail(std::format("SCX: index {} exceeds vertex count", index));
+    if (!mesh.indices.empty() && facts.maxIndex >= vertexCount) {
+        for (std::uint32_t index : mesh.indices) {
+            if (index >= vertexCount) return fail(std::format("SCX: index {} exceeds vertex count", index));
+        }
     }
     return {};
 }
@@ -69,7 +87,7 @@ Result<void> validateMesh(const ScxMesh& mesh) {
 constexpr std::uint64_t kV3SmallVertex = 44;
 constexpr std::uint64_t kV3LargeVertex = 64;
 
-Result<void> readV3Geometry(ByteReader& reader, ScxMesh& mesh, bool largeVertices) {
+Result<GeometryFacts> readV3Geometry(ByteReader& reader, ScxMesh& mesh, bool largeVertices) {
     const std::uint64_t stride = largeVertices ? kV3LargeVertex : kV3SmallVertex;
     const std::uint32_t vertexCount = TRY(reader.u32());
     TRY(reader.count(vertexCount, stride));
@@ -101,7 +119,10 @@ Result<void> readV3Geometry(ByteReader& reader, ScxMesh& mesh, bool largeVertice
     const Bytes triangles = TRY(reader.take(std::uint64_t{triangleCount} * 12));
     mesh.indices.resize(std::size_t{triangleCount} * 3);
     for (std::size_t i = 0; i < mesh.indices.size(); ++i) mesh.indices[i] = loadU32(triangles.data() + i * 4);
-    return {};
+    GeometryFacts facts;
+    facts.addPositions(mesh.positions.data(), mesh.positions.size());
+    facts.addIndices(mesh.indices.data(), mesh.indices.size());
+    return facts;
 }
 
 Result<ScxMesh> readV3Material(ByteReader& reader, std::uint32_t recordSize, std::size_t meshesSoFar) {
@@ -137,8 +158,8 @@ Result<ScxMesh> readV3Material(ByteReader& reader, std::uint32_t recordSize, std
     if (mesh.name.empty()) mesh.name = defaultName(meshesSoFar);
 
     TRY(reader.seek(start + recordSize));
-    TRY(readV3Geometry(reader, mesh, recordSize > 56));
-    TRY(validateMesh(mesh));
+    const GeometryFacts facts = TRY(readV3Geometry(reader, mesh, recordSize > 56));
+    TRY(validateMesh(mesh, facts));
     return mesh;
 }
 
@@ -221,6 +242,7 @@ private:
         ScxMesh mesh;
         bool hasVertices = false;
         bool hasIndices = false;
+        GeometryFacts facts;
     };
 
     Result<void> readChunk(std::uint32_t type) {
@@ -446,6 +468,7 @@ private:
                 (*mesh.uv3)[v * 2 + 1] = loadF32(at + 4);
             }
         }
+        group_->facts.addPositions(mesh.positions.data(), mesh.positions.size());
         return {};
     }
 
@@ -460,6 +483,7 @@ private:
         for (std::size_t i = 0; i < count; ++i) {
             indices[first + i] = std::uint32_t{data[i * 2]} | (std::uint32_t{data[i * 2 + 1]} << 8);
         }
+        group_->facts.addIndices(indices.data() + first, count);
         group_->hasIndices = true;
         return {};
     }
@@ -475,7 +499,7 @@ private:
         const std::size_t n = mesh.vertexCount();
         if (mesh.normals.empty()) mesh.normals.assign(n * 3, 0.0f);
         if (mesh.uv.empty()) mesh.uv.assign(n * 2, 0.0f);
-        TRY(validateMesh(mesh));
+        TRY(validateMesh(mesh, group.facts));
         model_.meshes.push_back(std::move(mesh));
         return {};
     }
