@@ -24,6 +24,7 @@ await esbuild.build({
   entryPoints: {
     workbench: 'src/workbench/main.ts',
     game: 'src/game/main.ts',
+    scx_worker: 'src/workers/scx_worker.ts',
   },
   outdir: assets,
   bundle: true,
