@@ -41,9 +41,11 @@ function geometryOf(mesh: ScxMesh): THREE.BufferGeometry {
 
 function materialOf(mesh: ScxMesh, texture: THREE.Texture | null): THREE.MeshStandardMaterial {
   const [r, g, b, a] = mesh.diffuse;
+  // A textured material shows its texture's own colours; the diffuse colour
+  // is what an untextured (or failed) material shows.
   const material = new THREE.MeshStandardMaterial({
     name: mesh.name,
-    color: new THREE.Color().setRGB(r, g, b, THREE.SRGBColorSpace),
+    color: texture ? 0xffffff : new THREE.Color().setRGB(r, g, b, THREE.SRGBColorSpace),
     roughness: 0.65,
     metalness: 0,
     side: THREE.DoubleSide,

@@ -36,7 +36,7 @@ export class Viewer {
   readonly scene = new THREE.Scene();
   readonly camera = new THREE.PerspectiveCamera(50, 1, 0.05, 5000);
   readonly controls: OrbitControls;
-  readonly ambient = new THREE.AmbientLight(0xffffff, 0.6);
+  readonly ambient = new THREE.AmbientLight(0xffffff, 0.9);
   readonly sun = new THREE.DirectionalLight(0xffffff, 2.2);
   readonly grid = new THREE.GridHelper(20, 20, 0x3a4651, 0x222b33);
   readonly drivingGrid = new THREE.GridHelper(400, 200, 0x3a4651, 0x222b33);
@@ -77,11 +77,16 @@ export class Viewer {
     this.renderer.setClearColor(CLEAR_COLOR);
     this.renderer.outputColorSpace = THREE.SRGBColorSpace;
     this.renderer.shadowMap.enabled = true;
-    this.renderer.shadowMap.type = THREE.PCFSoftShadowMap;
+    // Percentage-closer filtering; this renderer version filters it softly itself.
+    this.renderer.shadowMap.type = THREE.PCFShadowMap;
     container.appendChild(this.renderer.domElement);
 
     this.sun.position.set(3, 5, 4);
     this.sun.castShadow = true;
+    this.sun.shadow.mapSize.set(2048, 2048);
+    // Surfaces that shadow themselves would otherwise show acne.
+    this.sun.shadow.normalBias = 0.02;
+    this.sun.shadow.bias = -0.0005;
     this.drivingGrid.visible = false;
     this.ground = new THREE.Mesh(new THREE.PlaneGeometry(400, 400), new THREE.MeshStandardMaterial({ color: 0x1b232a }));
     this.ground.rotation.x = -Math.PI / 2;
