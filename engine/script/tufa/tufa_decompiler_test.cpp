@@ -622,3 +622,68 @@ TEST(TufaDecompiler, MessagesWithCommentEndsAreDefused) {
 
 }  // namespace
 }  // namespace velk::tufa
+
+namespace velk::tufa {
+namespace {
+
+using namespace testing;
+
+DecompiledClass decompileWithoutParse(TufaClassWriter& writer) {
+    return decompileClass(readOne(writer.write())).value();
+}
+
+TEST(TufaDecompiler, DeepNestingIsRefusedNotOverflowed) {
+    TufaClassWriter writer("game.Deep");
+    TufaTree& ifs = writer.newTree();
+    auto end = ifs.label();
+    for (int i = 0; i < 5000; ++i) ifs.local(0).jump(Op::JumpFalse, end);
+    ifs.place(end).op(Op::Ret);
+    writer.staticMethods.push_back({kStatic, "ifs", "(Z)V", writer.lastTree()});
+
+    TufaTree& ands = writer.newTree();
+    std::vector<TufaTree::Label> ends;
+    for (int i = 0; i < 5000; ++i) {
+        ends.push_back(ands.label());
+        ands.local(0).op(Op::AndTest).jump(Op::Jump, ends.back());
+    }
+    ands.local(0);
+    for (int i = 4999; i >= 0; --i) ands.expr(Tag::Land).place(ends[i]);
+    ands.op(Op::RetValue);
+    writer.staticMethods.push_back({kStatic, "ands", "(Z)Z", writer.lastTree()});
+
+    const DecompiledClass decompiled = decompileWithoutParse(writer);
+    ASSERT_EQ(decompiled.diagnostics.size(), 2u);
+    EXPECT_TRUE(decompiled.diagnostics[0].ends_with(": statements nested too deeply")) << decompiled.diagnostics[0];
+    EXPECT_TRUE(decompiled.diagnostics[1].ends_with(": statements nested too deeply")) << decompiled.diagnostics[1];
+}
+
+TEST(TufaDecompiler, LongTreesDecompileWhole) {
+    constexpr int kTerms = 60000;
+    TufaClassWriter writer("game.Long");
+    TufaTree& chain = writer.newTree();
+    chain.intValue(0);
+    for (int i = 0; i < kTerms; ++i) chain.intValue(1).expr(Tag::Add);
+    chain.op(Op::RetValue);
+    writer.staticMethods.push_back({kStatic, "sum", "()I", writer.lastTree()});
+    TufaTree& flat = writer.newTree();
+    for (int i = 0; i < kTerms; ++i) flat.local(0).stmt(Tag::PostInc);
+    flat.op(Op::Ret);
+    writer.staticMethods.push_back({kStatic, "count", "(I)V", writer.lastTree()});
+
+    const DecompiledClass decompiled = decompileWithoutParse(writer);
+    EXPECT_TRUE(decompiled.diagnostics.empty());
+    const std::string expression = std::string(kTerms, '(') + "0" + [] {
+        std::string terms;
+        for (int i = 0; i < kTerms; ++i) terms += " + 1)";
+        return terms;
+    }();
+    EXPECT_NE(decompiled.source.find("        return " + expression + ";\n    }\n"), std::string::npos);
+    std::size_t increments = 0;
+    for (std::size_t at = 0; (at = decompiled.source.find("        arg0++;\n", at)) != std::string::npos; ++at) {
+        ++increments;
+    }
+    EXPECT_EQ(increments, std::size_t{kTerms});
+}
+
+}  // namespace
+}  // namespace velk::tufa
