@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { DataError } from './data_core';
 import { GameFileSource } from './game_file_source';
-import { fetchCatalogue, hostReader } from './host_reader';
+import { fetchCatalogue, gameVideoUrl, hostReader, requestHostExit } from './host_reader';
 import { pickedFolder } from './folder_reader';
 import { loadDataCore, rpak } from './test_fixtures';
 
@@ -124,4 +124,15 @@ test('a picked folder drops its own name and the later of two files wins', async
   assert.deepEqual(folder.files, [{ path: 'system/a.cfg', size: 5 }, { path: 'sl/b.rpk', size: 2 }]);
   assert.equal(new TextDecoder().decode(await folder.reader('system/a.cfg')), 'three');
   await assert.rejects(folder.reader('nothing'), { message: 'Asset missing: nothing' });
+});
+
+test('the exit request trusts only the host\'s exit header; videos name their path', async () => {
+  const answer = (status: number, header?: string) => async () =>
+    new Response(null, { status, headers: header === undefined ? {} : { 'x-velk-exit': header } });
+  assert.equal(await requestHostExit(answer(200, '1')), true);
+  assert.equal(await requestHostExit(answer(200, 'yes')), false);
+  assert.equal(await requestHostExit(answer(200)), false);
+  assert.equal(await requestHostExit(answer(404, '1')), false);
+  assert.equal(await requestHostExit(async () => { throw new TypeError('Failed to fetch'); }), false);
+  assert.equal(gameVideoUrl('data\\Fmv\\intro.avi'), '/api/game/video?path=data%2FFmv%2Fintro.avi');
 });

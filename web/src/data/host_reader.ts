@@ -23,7 +23,28 @@ export async function fetchCatalogue(fetchFn: Fetch = fetch): Promise<CatalogueR
 
 export function hostReader(fetchFn: Fetch = fetch): FileReader {
   return async (path) => {
-    const response = await okOrText(await fetchFn(`/api/game/file?path=${encodeURIComponent(path)}`));
+    const response = await okOrText(await fetchFn(gameFileUrl(path)));
     return new Uint8Array(await response.arrayBuffer());
   };
+}
+
+// Asks the host to close the application. True when the host answered that
+// it is closing (status OK and "x-velk-exit" exactly "1"); otherwise (no
+// host, an error, another answer) the page must shut the engine down itself.
+export async function requestHostExit(fetchFn: Fetch = fetch): Promise<boolean> {
+  try {
+    const response = await fetchFn('/api/app/exit', { method: 'POST' });
+    return response.ok && response.headers.get('x-velk-exit') === '1';
+  } catch {
+    return false;
+  }
+}
+
+// Media played straight from the host's routes (only with the host's source).
+export function gameVideoUrl(path: string): string {
+  return `/api/game/video?path=${encodeURIComponent(path.replaceAll('\\', '/'))}`;
+}
+
+export function gameFileUrl(path: string): string {
+  return `/api/game/file?path=${encodeURIComponent(path)}`;
 }
