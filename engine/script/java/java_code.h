@@ -34,6 +34,10 @@ namespace velk::java {
     X(GetIndexT)     /* a: array temp, b: index temp; push element */                             \
     X(SetIndexT)     /* a: array temp, b: index temp; pop value, store element */                 \
     X(Binary)        /* a: operator; pop right, left; push result */                              \
+    X(BinaryLL)      /* a: operator, b: left slot, c: right slot; push result */                  \
+    X(BinaryLK)      /* a: operator, b: left slot, c: right constant; push result */              \
+    X(BinaryL)       /* a: operator, c: right slot; replace the top by top op slot */             \
+    X(BinaryK)       /* a: operator, c: right constant; replace the top by top op constant */     \
     X(Unary)         /* a: operator */                                                            \
     X(ToBool)        /* replace the top by int 1 or 0 */                                          \
     X(Cast)          /* c: symbol */                                                              \
@@ -42,6 +46,9 @@ namespace velk::java {
     X(JumpTrue)      /* c: target; pop */                                                         \
     X(CaseJump)      /* c: target, b: selector temp; pop case value, jump when it matches */      \
     X(LessJumpFalse) /* c: target; pop right, left; jump unless left < right */                   \
+    X(LessJumpFalseLK) /* b: left slot, c: target, next word c: right constant */                 \
+    X(LessJumpFalseLL) /* b: left slot, c: target, next word c: right slot */                     \
+    X(Data)          /* an operand word of the instruction before; never runs */                  \
     X(Call)          /* c: symbol, b: argument count; pop arguments, push result */               \
     X(CallMember)    /* c: symbol, b: argument count; pop arguments and target, push result */    \
     X(CallSuper)     /* c: symbol, b: argument count */                                           \
@@ -52,7 +59,8 @@ namespace velk::java {
     X(Return)        /* pop result */                                                             \
     X(ReturnDefault)                                                                              \
     X(Step)          /* c: steps */                                                               \
-    X(Loop)          /* c: loop exit; one step per pass, leave after one pass in tick mode */     \
+    X(Loop)          /* c: loop exit, next word c: loop top; one step per pass; in tick mode    \
+                        leave after one pass */                                                   \
     X(Fail)          /* c: constant holding the message */                                        \
     X(FieldInit)     /* c: name symbol, b: type symbol; pop value, set(receiver, name, value) */  \
     X(FieldDefault)  /* c: name symbol, b: type symbol; default unless the object holds it */      \

@@ -1,4 +1,5 @@
 // Compiles the executable form to the machine's instructions.
+#include <algorithm>
 #include <format>
 
 #include "engine/script/java/java_code.h"
@@ -59,7 +60,49 @@ public:
         return int(code_.instrs.size()) - 1;
     }
     int here() const { return int(code_.instrs.size()); }
-    void patch(int at, int target) { code_.instrs[std::size_t(at)].c = target; }
+    // A position jumps arrive at: instructions before it are never fused
+    // with instructions after it.
+    int label() {
+        lastLabel_ = here();
+        return lastLabel_;
+    }
+    void patch(int at, int target) {
+        code_.instrs[std::size_t(at)].c = target;
+        lastLabel_ = std::max(lastLabel_, target);
+    }
+    // The last `count` instructions may be replaced by one.
+    bool fusable(int count) const { return here() - count >= 0 && lastLabel_ <= here() - count; }
+    const Instr& back(int fromEnd) const { return code_.instrs[code_.instrs.size() - std::size_t(fromEnd)]; }
+    void drop(int count, int pushes) {
+        code_.instrs.resize(code_.instrs.size() - std::size_t(count));
+        code_.lines.resize(code_.lines.size() - std::size_t(count));
+        depth_ -= pushes;
+    }
+
+    // A binary operator over the two values on top, fused with the loads
+    // that put them there.
+    void binary(Op op, int line) {
+        const auto a = std::uint8_t(op);
+        if (fusable(2) && back(2).op == Opcode::Load && back(1).op == Opcode::Load && back(2).c <= 0xFFFF) {
+            const int left = back(2).c, right = back(1).c;
+            drop(2, 2);
+            emit(Opcode::BinaryLL, 1, right, std::uint16_t(left), a, line);
+        } else if (fusable(2) && back(2).op == Opcode::Load && back(1).op == Opcode::Const && back(2).c <= 0xFFFF) {
+            const int left = back(2).c, right = back(1).c;
+            drop(2, 2);
+            emit(Opcode::BinaryLK, 1, right, std::uint16_t(left), a, line);
+        } else if (fusable(1) && back(1).op == Opcode::Const) {
+            const int right = back(1).c;
+            drop(1, 1);
+            emit(Opcode::BinaryK, 0, right, 0, a, line);
+        } else if (fusable(1) && back(1).op == Opcode::Load) {
+            const int right = back(1).c;
+            drop(1, 1);
+            emit(Opcode::BinaryL, 0, right, 0, a, line);
+        } else {
+            emit(Opcode::Binary, -1, 0, 0, a, line);
+        }
+    }
 
     int constant(JavaValue value) {
         code_.constants.push_back(std::move(value));
@@ -96,7 +139,13 @@ public:
     };
 
     void steps(int count) {
-        if (count > 0) emit(Opcode::Step, 0, count);
+        if (count <= 0) return;
+        // Straight-line statements count their steps together.
+        if (fusable(1) && back(1).op == Opcode::Step) {
+            code_.instrs.back().c += count;
+            return;
+        }
+        emit(Opcode::Step, 0, count);
     }
 
     void statement(const Stmt& s) {
@@ -152,7 +201,7 @@ public:
             case StmtKind::For: {
                 steps(1);
                 if (s.init) statement(*s.init);
-                const int top = here();
+                const int top = label();
                 int exit = -1;
                 if (s.condition) {
                     steps(countExpressions(s.condition.get()));
@@ -163,31 +212,35 @@ public:
                 Loop loop = std::move(loops_.back());
                 loops_.pop_back();
                 for (int at : loop.continues) patch(at, here());
+                label();
                 for (const auto& update : s.updates) {
                     TempScope updateTemps(*this);
                     steps(countExpressions(update.get()));
                     expression(*update, false);
                 }
-                const int back = emit(Opcode::Loop, 0);
-                emit(Opcode::Jump, 0, top);
-                patch(back, here());
+                const int loopAt = emit(Opcode::Loop, 0);
+                emit(Opcode::Data, 0, top);
+                patch(loopAt, here());
                 if (exit >= 0) patch(exit, here());
                 for (int at : loop.breaks) patch(at, here());
                 break;
             }
             case StmtKind::Do: {
                 steps(1);
-                const int top = here();
+                const int top = label();
                 loops_.emplace_back();
                 statement(*s.body);
                 Loop loop = std::move(loops_.back());
                 loops_.pop_back();
                 for (int at : loop.continues) patch(at, here());
-                const int back = emit(Opcode::Loop, 0);
+                label();
+                const int loopAt = emit(Opcode::Loop, 0);
+                const int test = here() + 1;
+                emit(Opcode::Data, 0, test);
                 steps(countExpressions(s.condition.get()));
                 expression(*s.condition, true);
                 emit(Opcode::JumpTrue, -1, top);
-                patch(back, here());
+                patch(loopAt, here());
                 for (int at : loop.breaks) patch(at, here());
                 break;
             }
@@ -207,7 +260,7 @@ public:
                 loops_.emplace_back();
                 loops_.back().isSwitch = true;
                 for (std::size_t i = 0; i < s.cases.size(); ++i) {
-                    const int start = here();
+                    const int start = label();
                     if (entries[i] >= 0) patch(entries[i], start);
                     if (!s.cases[i].value && defaultStart < 0) defaultStart = start;
                     for (const auto& item : s.cases[i].statements) statement(*item);
@@ -267,6 +320,15 @@ public:
         if (e.kind == ExprKind::Binary && e.op == Op::Lt) {
             expression(*e.left, true);
             expression(*e.right, true);
+            if (fusable(2) && back(2).op == Opcode::Load && back(2).c <= 0xFFFF &&
+                (back(1).op == Opcode::Const || back(1).op == Opcode::Load)) {
+                const int left = back(2).c, right = back(1).c;
+                const Opcode op = back(1).op == Opcode::Const ? Opcode::LessJumpFalseLK : Opcode::LessJumpFalseLL;
+                drop(2, 2);
+                const int at = emit(op, 0, 0, std::uint16_t(left), 0, e.line);
+                emit(Opcode::Data, 0, right);
+                return at;
+            }
             return emit(Opcode::LessJumpFalse, -2, 0, 0, 0, e.line);
         }
         expression(e, true);
@@ -382,7 +444,7 @@ public:
                 }
                 value(*e.left);
                 value(*e.right);
-                emit(Opcode::Binary, -1, 0, 0, std::uint8_t(e.op), line);
+                binary(e.op, line);
                 return;
             case ExprKind::Ternary: {
                 value(*e.left);
@@ -493,7 +555,7 @@ public:
             emit(Opcode::StoreRaw, -1, right);
             read(t, e.line);
             emit(Opcode::Load, 1, right);
-            emit(Opcode::Binary, -1, 0, 0, std::uint8_t(e.op), e.line);
+            binary(e.op, e.line);
         }
         write(t, needValue, e.line);
     }
@@ -514,7 +576,7 @@ public:
             emit(Opcode::StoreRaw, -1, old);
         }
         emit(Opcode::Const, 1, constant(JavaValue::integer(1)));
-        emit(Opcode::Binary, -1, 0, 0, op, e.line);
+        binary(Op(op), e.line);
         if (postfix) {
             write(t, false, e.line);
             if (needValue) emit(Opcode::Load, 1, old);
@@ -530,6 +592,7 @@ public:
     int frameSize_ = 0;
     int depth_ = 0;
     int maxDepth_ = 0;
+    int lastLabel_ = 0;
 };
 
 }  // namespace

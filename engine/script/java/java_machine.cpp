@@ -34,6 +34,47 @@ Symbol receiverClass(const JavaValue& v) {
     return v.className();
 }
 
+// The int operations that need no general rule: both operands plain ints.
+// Returns false to leave the operation to binaryOperation (which also
+// reports division by zero).
+inline bool intBinary(Op op, const JavaValue& left, const JavaValue& right, Symbol intType, JavaValue& out) {
+    if (left.type() != intType || right.type() != intType || !left.isNumber() || !right.isNumber() || left.marks() ||
+        right.marks()) {
+        return false;
+    }
+    const auto x = std::int64_t(left.number()), y = std::int64_t(right.number());
+    std::int64_t r;
+    switch (op) {
+        case Op::Add: r = x + y; break;
+        case Op::Sub: r = x - y; break;
+        case Op::Mul:
+            r = x * y;
+            // Beyond 2^53 the product is rounded as a double first.
+            if (r > (std::int64_t{1} << 53) || r < -(std::int64_t{1} << 53)) return false;
+            break;
+        case Op::Div:
+            if (y == 0) return false;
+            r = x / y;
+            break;
+        case Op::Rem:
+            if (y == 0) return false;
+            r = x % y;
+            break;
+        case Op::Lt: r = x < y; break;
+        case Op::Gt: r = x > y; break;
+        case Op::Le: r = x <= y; break;
+        case Op::Ge: r = x >= y; break;
+        case Op::Eq: r = x == y; break;
+        case Op::Ne: r = x != y; break;
+        case Op::BitAnd: r = x & y; break;
+        case Op::BitOr: r = x | y; break;
+        case Op::BitXor: r = x ^ y; break;
+        default: return false;
+    }
+    out.setNumber(intType, std::int32_t(std::uint32_t(std::uint64_t(r))));
+    return true;
+}
+
 }  // namespace
 
 struct JavaMachine::Thread {
@@ -488,52 +529,37 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                 }
                 case Opcode::Binary: {
                     JavaValue& left = sp[-2];
-                    JavaValue& right = sp[-1];
-                    const Op op = Op(in.a);
-                    if (left.type() == intType && right.type() == intType && left.isNumber() && right.isNumber() &&
-                        !left.marks() && !right.marks()) {
-                        const auto x = std::int64_t(left.number()), y = std::int64_t(right.number());
-                        std::int64_t r;
-                        bool done = true;
-                        switch (op) {
-                            case Op::Add: r = x + y; break;
-                            case Op::Sub: r = x - y; break;
-                            case Op::Mul:
-                                r = x * y;
-                                // Beyond 2^53 the product is rounded as a double first.
-                                if (r > (std::int64_t{1} << 53) || r < -(std::int64_t{1} << 53)) done = false;
-                                break;
-                            case Op::Div:
-                                if (y == 0) RAISE("Java integer division by zero");
-                                r = x / y;
-                                break;
-                            case Op::Rem:
-                                if (y == 0) RAISE("Java integer division by zero");
-                                r = x % y;
-                                break;
-                            case Op::Lt: r = x < y; break;
-                            case Op::Gt: r = x > y; break;
-                            case Op::Le: r = x <= y; break;
-                            case Op::Ge: r = x >= y; break;
-                            case Op::Eq: r = x == y; break;
-                            case Op::Ne: r = x != y; break;
-                            case Op::BitAnd: r = x & y; break;
-                            case Op::BitOr: r = x | y; break;
-                            case Op::BitXor: r = x ^ y; break;
-                            default: done = false; r = 0; break;
-                        }
-                        if (done) {
-                            sp[-1] = JavaValue();
-                            --sp;
-                            sp[-1] = JavaValue::number(intType, std::int32_t(std::uint32_t(std::uint64_t(r))));
-                            break;
-                        }
+                    if (!intBinary(Op(in.a), left, sp[-1], intType, left)) {
+                        Result<JavaValue> result = binaryOperation(Op(in.a), left, sp[-1]);
+                        if (!result) RAISE(std::move(result).error().message());
+                        left = std::move(*result);
                     }
-                    Result<JavaValue> result = binaryOperation(op, left, right);
-                    if (!result) RAISE(std::move(result).error().message());
-                    sp[-1] = JavaValue();
-                    --sp;
-                    sp[-1] = std::move(*result);
+                    *--sp = JavaValue();
+                    break;
+                }
+                case Opcode::BinaryLL:
+                case Opcode::BinaryLK: {
+                    const JavaValue& left = slots[in.b];
+                    const JavaValue& right =
+                        in.op == Opcode::BinaryLL ? slots[in.c] : code.constants[std::size_t(in.c)];
+                    if (!intBinary(Op(in.a), left, right, intType, *sp)) {
+                        Result<JavaValue> result = binaryOperation(Op(in.a), left, right);
+                        if (!result) RAISE(std::move(result).error().message());
+                        *sp = std::move(*result);
+                    }
+                    ++sp;
+                    break;
+                }
+                case Opcode::BinaryL:
+                case Opcode::BinaryK: {
+                    JavaValue& left = sp[-1];
+                    const JavaValue& right =
+                        in.op == Opcode::BinaryL ? slots[in.c] : code.constants[std::size_t(in.c)];
+                    if (!intBinary(Op(in.a), left, right, intType, left)) {
+                        Result<JavaValue> result = binaryOperation(Op(in.a), left, right);
+                        if (!result) RAISE(std::move(result).error().message());
+                        left = std::move(*result);
+                    }
                     break;
                 }
                 case Opcode::Unary: sp[-1] = unaryOperation(Op(in.a), sp[-1]); break;
@@ -569,6 +595,18 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     if (!less) pc = std::uint32_t(in.c);
                     break;
                 }
+                case Opcode::LessJumpFalseLK:
+                case Opcode::LessJumpFalseLL: {
+                    const JavaValue& left = slots[in.b];
+                    const std::int32_t operand = instrs[pc++].c;
+                    const JavaValue& right =
+                        in.op == Opcode::LessJumpFalseLL ? slots[operand] : code.constants[std::size_t(operand)];
+                    const bool less = left.isNumber() && right.isNumber() ? left.number() < right.number()
+                                                                          : compareNumber(left) < compareNumber(right);
+                    if (!less) pc = std::uint32_t(in.c);
+                    break;
+                }
+                case Opcode::Data: break;
                 case Opcode::Call:
                 case Opcode::CallMember:
                 case Opcode::CallSuper: {
@@ -646,7 +684,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     break;
                 case Opcode::Loop:
                     if (--remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded");
-                    if (singleIteration_) pc = std::uint32_t(in.c);
+                    pc = std::uint32_t(singleIteration_ ? in.c : instrs[pc].c);
                     break;
                 case Opcode::Fail: RAISE(code.constants[std::size_t(in.c)].text());
                 case Opcode::FieldInit: {
@@ -668,7 +706,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     JavaValue& slot = slots[in.c];
                     if (slot.type() == intType && slot.isNumber() && !slot.marks()) {
                         const double n = slot.number() + (in.a ? -1 : 1);
-                        slot = JavaValue::number(intType, toInt32Fast(n));
+                        slot.setNumber(intType, toInt32Fast(n));
                         break;
                     }
                     Result<JavaValue> result = binaryOperation(in.a ? Op::Sub : Op::Add, slot, JavaValue::integer(1));

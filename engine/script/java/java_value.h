@@ -121,11 +121,27 @@ public:
         other.marks_ = nullptr;
     }
     JavaValue& operator=(const JavaValue& other) {
-        if (this != &other) {
-            JavaValue copy(other);
-            *this = std::move(copy);
-        }
+        // Retain first: `other` may be held only through this value.
+        if (other.hasCell()) other.cell_->retain();
+        if (other.marks_) other.marks_->retain();
+        drop();
+        type_ = other.type_;
+        kind_ = other.kind_;
+        flags_ = other.flags_;
+        marks_ = other.marks_;
+        number_ = other.number_;
         return *this;
+    }
+    // Replaces the value by a number without marks.
+    void setNumber(Symbol type, double value) {
+        if (hasCell() || marks_) [[unlikely]] {
+            drop();
+            marks_ = nullptr;
+        }
+        type_ = type;
+        kind_ = PayloadKind::Number;
+        flags_ = 0;
+        number_ = value;
     }
     JavaValue& operator=(JavaValue&& other) noexcept {
         if (this != &other) {

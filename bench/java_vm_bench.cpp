@@ -1,0 +1,223 @@
+// The script machine against Lua 5.4: five small programs (recursive fib, a
+// nested arithmetic loop, string concatenation, object field updates, virtual
+// method calls), each written in the scripts' Java dialect and as the
+// equivalent Lua program, timed side by side in one run. Our side runs on the
+// machine natively with the small single-file host; the Lua side runs in
+// Debian's lua5.4 (each Lua program times its own work with os.clock, so
+// interpreter start-up is not counted). Both print the same result, which is
+// checked. Times are processor seconds, best of N rounds.
+//   velk_bench_java_vm [ROUNDS] [LUA]
+#include <algorithm>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "engine/script/java/java_simple_host.h"
+
+namespace {
+
+struct Program {
+    const char* name;
+    const char* java;  // class Bench with static int run()
+    const char* lua;   // sets `result`
+};
+
+const Program kPrograms[] = {
+    {"fib", R"(
+class Bench {
+    static int fib(int n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }
+    static int run() { return fib(30); }
+})",
+     R"(
+local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
+result = fib(30))"},
+    {"loop", R"(
+class Bench {
+    static int run() {
+        int s = 0;
+        for (int i = 0; i < 3000; i++) {
+            for (int j = 0; j < 1000; j++) { s = (s + i * j + 7) % 1000003; }
+        }
+        return s;
+    }
+})",
+     R"(
+local s = 0
+for i = 0, 2999 do
+  for j = 0, 999 do s = (s + i * j + 7) % 1000003 end
+end
+result = s)"},
+    {"concat", R"(
+class Bench {
+    static int run() {
+        String s = "";
+        int total = 0;
+        for (int i = 0; i < 300000; i++) {
+            s = s + "ab" + i;
+            if (i % 100 == 99) { total += s.length(); s = ""; }
+        }
+        return total;
+    }
+})",
+     R"(
+local s = ""
+local total = 0
+for i = 0, 299999 do
+  s = s .. "ab" .. i
+  if i % 100 == 99 then total = total + #s; s = "" end
+end
+result = total)"},
+    {"fields", R"(
+class Point { int x; int y; }
+class Bench {
+    static int run() {
+        Point p = new Point();
+        for (int i = 0; i < 2000000; i++) {
+            p.x = (p.x + i) % 1000;
+            p.y = (p.y + p.x) % 1000003;
+        }
+        return p.y;
+    }
+})",
+     R"(
+local p = {x = 0, y = 0}
+for i = 0, 1999999 do
+  p.x = (p.x + i) % 1000
+  p.y = (p.y + p.x) % 1000003
+end
+result = p.y)"},
+    {"virtual", R"(
+class Shape { int size; int area() { return 0; } }
+class Square extends Shape { Square(int s) { size = s; } int area() { return size * size; } }
+class Rect extends Shape { int w; Rect(int a, int b) { size = a; w = b; } int area() { return size * w; } }
+class Bench {
+    static int run() {
+        Shape a = new Square(3);
+        Shape b = new Rect(2, 5);
+        int total = 0;
+        for (int i = 0; i < 1000000; i++) {
+            Shape s = i % 2 == 0 ? a : b;
+            total = (total + s.area()) % 1000003;
+        }
+        return total;
+    }
+})",
+     R"(
+local Shape = {}
+Shape.__index = Shape
+function Shape:area() return 0 end
+local Square = setmetatable({}, {__index = Shape})
+Square.__index = Square
+function Square.new(s) return setmetatable({size = s}, Square) end
+function Square:area() return self.size * self.size end
+local Rect = setmetatable({}, {__index = Shape})
+Rect.__index = Rect
+function Rect.new(a, b) return setmetatable({size = a, w = b}, Rect) end
+function Rect:area() return self.size * self.w end
+local a = Square.new(3)
+local b = Rect.new(2, 5)
+local total = 0
+for i = 0, 999999 do
+  local s
+  if i % 2 == 0 then s = a else s = b end
+  total = (total + s:area()) % 1000003
+end
+result = total)"},
+};
+
+// Processor time of this process, the same measure as Lua's os.clock: the
+// machines that run benchmarks are shared, so wall time mostly measures the
+// neighbours.
+double cpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Runs the program on the machine; returns the best time and the result.
+bool runOurs(const Program& program, int rounds, double& best, std::string& result) {
+    velk::java::SimpleJavaHost host;
+    host.registerNative("String", "length", [](velk::java::JavaContext&, const velk::java::JavaValue& receiver,
+                                               std::span<const velk::java::JavaValue>) {
+        return velk::java::HostResult::value(velk::java::JavaValue::integer(std::int32_t(receiver.text().size())));
+    });
+    if (auto loaded = host.load(program.java); !loaded) {
+        std::fprintf(stderr, "%s: %s\n", program.name, loaded.error().message().c_str());
+        return false;
+    }
+    best = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        const double start = cpuSeconds();
+        auto value = host.runStatic("Bench", "run");
+        const double took = cpuSeconds() - start;
+        if (!value) {
+            std::fprintf(stderr, "%s: %s\n", program.name, value.error().message().c_str());
+            return false;
+        }
+        result = velk::java::concatText(*value);
+        best = std::min(best, took);
+    }
+    return true;
+}
+
+bool runLua(const Program& program, int rounds, const std::string& lua, double& best, std::string& result) {
+    char path[] = "/tmp/velk-bench-XXXXXX.lua";
+    const int fd = mkstemps(path, 4);
+    if (fd < 0) return false;
+    close(fd);
+    {
+        std::ofstream out(path);
+        out << "local clock = os.clock\nlocal start = clock()\n"
+            << program.lua << "\nio.write(string.format('%.6f %s\\n', clock() - start, tostring(result)))\n";
+    }
+    best = 1e9;
+    bool ok = true;
+    for (int round = 0; round < rounds && ok; ++round) {
+        const std::string command = lua + " " + path;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) {
+            ok = false;
+            break;
+        }
+        char line[256] = {};
+        double took = 0;
+        char value[128] = {};
+        if (!std::fgets(line, sizeof line, pipe) || std::sscanf(line, "%lf %127s", &took, value) != 2) ok = false;
+        pclose(pipe);
+        best = std::min(best, took);
+        result = value;
+    }
+    std::remove(path);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::string lua = argc > 2 ? argv[2] : "lua5.4";
+    std::printf("%-8s %12s %12s %8s  %s\n", "program", "velk (s)", "lua5.4 (s)", "ratio", "result");
+    int failures = 0;
+    for (const Program& program : kPrograms) {
+        double ours = 0, theirs = 0;
+        std::string ourResult, luaResult;
+        if (!runOurs(program, rounds, ours, ourResult)) {
+            ++failures;
+            continue;
+        }
+        if (!runLua(program, rounds, lua, theirs, luaResult)) {
+            std::printf("%-8s %12.4f %12s %8s  %s (lua5.4 did not run)\n", program.name, ours, "-", "-",
+                        ourResult.c_str());
+            ++failures;
+            continue;
+        }
+        const bool same = ourResult == luaResult;
+        std::printf("%-8s %12.4f %12.4f %7.2fx  %s%s\n", program.name, ours, theirs, ours / theirs, ourResult.c_str(),
+                    same ? "" : (" (lua5.4: " + luaResult + ")").c_str());
+        if (!same) ++failures;
+    }
+    return failures ? 1 : 0;
+}
