@@ -1,4 +1,4 @@
-# The RPAK parsing benchmark, natively and as a wasm32-wasi command module run
+# The RPAK parsing benchmark, natively and as a wasm32-wasi module run
 # under Node's WASI; run_bench_rpak_parse runs both side by side.
 add_executable(velk_bench_rpak_parse ${CMAKE_CURRENT_LIST_DIR}/rpak_parse_bench.cpp)
 target_compile_options(velk_bench_rpak_parse PRIVATE ${VELK_WARNINGS})

@@ -3,6 +3,7 @@
 // one run, and the medians are compared. Built natively and as a wasm32-wasi
 // command module (data_wasm/), so the same program measures both builds.
 //   velk_bench_rpak_parse [ROUNDS]
+//   node data_wasm/run.mjs velk-bench-rpak-parse.wasm [ROUNDS]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -52,10 +53,7 @@ double medianOf(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+int runBenchmark(int rounds) {
     const std::vector<std::uint8_t> pack = generatePack();
     std::vector<std::uint8_t> copy(pack.size(), 1);  // touched, so the copy does not pay for first-touch pages
 
@@ -87,5 +85,21 @@ int main(int argc, char** argv) {
                 "native",
 #endif
                 pack.size(), entries, rounds, parse, plain, parse / plain);
+    std::fflush(stdout);
     return 0;
 }
+
+}  // namespace
+
+#if defined(__wasm__)
+// The WebAssembly build is a reactor whose runner calls this export: a
+// command module's exit through WASI brings down Node 20 once the module's
+// memory is this large.
+extern "C" __attribute__((export_name("velk_bench_rpak_parse"))) int velkBenchRpakParse(int rounds) {
+    return runBenchmark(std::max(1, rounds));
+}
+#else
+int main(int argc, char** argv) {
+    return runBenchmark(argc > 1 ? std::max(1, std::atoi(argv[1])) : 9);
+}
+#endif

@@ -1,10 +1,12 @@
-// Runs the wasm32-wasi build of the RPAK parsing benchmark under Node's WASI.
+// Runs the wasm32-wasi build of the RPAK parsing benchmark under Node's WASI:
+// a reactor module, initialised and then asked to run the benchmark.
 //   node run.mjs velk-bench-rpak-parse.wasm [ROUNDS]
 import { readFile } from 'node:fs/promises';
 import { WASI } from 'node:wasi';
 
-const [path, ...args] = process.argv.slice(2);
-const wasi = new WASI({ version: 'preview1', args: ['velk-bench-rpak-parse', ...args], returnOnExit: true });
+const [path, rounds = '9'] = process.argv.slice(2);
+const wasi = new WASI({ version: 'preview1', args: ['velk-bench-rpak-parse'], returnOnExit: true });
 const module = await WebAssembly.compile(await readFile(path));
 const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
-process.exitCode = wasi.start(instance);
+wasi.initialize(instance);
+process.exitCode = instance.exports.velk_bench_rpak_parse(Number(rounds));
