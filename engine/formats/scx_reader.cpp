@@ -22,10 +22,16 @@ std::uint32_t loadU32(const std::uint8_t* at) {
            (std::uint32_t{at[3]} << 24);
 }
 
-void appendColor(std::vector<std::uint8_t>& colors, std::uint32_t argb) {
-    colors.push_back(static_cast<std::uint8_t>(argb >> 16));
-    colors.push_back(static_cast<std::uint8_t>(argb >> 8));
-    colors.push_back(static_cast<std::uint8_t>(argb));
+// Little-endian floats as stored; every target of the engine is little-endian.
+inline void copyFloats(float* out, const std::uint8_t* at, std::size_t count) {
+    static_assert(std::endian::native == std::endian::little);
+    std::memcpy(out, at, count * 4);
+}
+
+inline void storeRgb(std::uint8_t* rgb, std::uint32_t argb) {
+    rgb[0] = static_cast<std::uint8_t>(argb >> 16);
+    rgb[1] = static_cast<std::uint8_t>(argb >> 8);
+    rgb[2] = static_cast<std::uint8_t>(argb);
 }
 
 // The renderer multiplies by these, so a value that is not a number falls
@@ -97,28 +103,31 @@ Result<GeometryFacts> readV3Geometry(ByteReader& reader, ScxMesh& mesh, bool lar
     mesh.normals.resize(std::size_t{vertexCount} * 3);
     mesh.uv.resize(std::size_t{vertexCount} * 2);
     auto& uv2 = mesh.uv2.emplace(std::size_t{vertexCount} * 2);
-    auto& colors = mesh.colors.emplace();
-    colors.reserve(std::size_t{vertexCount} * 3);
+    auto& colors = mesh.colors.emplace(std::size_t{vertexCount} * 3);
     if (largeVertices) mesh.uv3.emplace(std::size_t{vertexCount} * 2);
 
+    float* positions = mesh.positions.data();
+    float* normals = mesh.normals.data();
+    float* uv = mesh.uv.data();
+    float* uv2Out = uv2.data();
+    std::uint8_t* rgb = colors.data();
+    float* uv3 = largeVertices ? mesh.uv3->data() : nullptr;
     for (std::size_t v = 0; v < vertexCount; ++v) {
         const std::uint8_t* at = vertices.data() + v * stride;
-        for (std::size_t i = 0; i < 3; ++i) mesh.positions[v * 3 + i] = loadF32(at + i * 4);
-        for (std::size_t i = 0; i < 3; ++i) mesh.normals[v * 3 + i] = loadF32(at + 12 + i * 4);
-        for (std::size_t i = 0; i < 2; ++i) mesh.uv[v * 2 + i] = loadF32(at + 24 + i * 4);
-        for (std::size_t i = 0; i < 2; ++i) uv2[v * 2 + i] = loadF32(at + 32 + i * 4);
-        appendColor(colors, loadU32(at + 40));
-        if (largeVertices) {
-            // 8 bytes after the colour are not interpreted; uv3 follows them.
-            for (std::size_t i = 0; i < 2; ++i) (*mesh.uv3)[v * 2 + i] = loadF32(at + 52 + i * 4);
-        }
+        copyFloats(positions + v * 3, at, 3);
+        copyFloats(normals + v * 3, at + 12, 3);
+        copyFloats(uv + v * 2, at + 24, 2);
+        copyFloats(uv2Out + v * 2, at + 32, 2);
+        storeRgb(rgb + v * 3, loadU32(at + 40));
+        // 8 bytes after the colour are not interpreted; uv3 follows them.
+        if (largeVertices) copyFloats(uv3 + v * 2, at + 52, 2);
     }
 
     const std::uint32_t triangleCount = TRY(reader.u32());
     TRY(reader.count(triangleCount, 12));
     const Bytes triangles = TRY(reader.take(std::uint64_t{triangleCount} * 12));
     mesh.indices.resize(std::size_t{triangleCount} * 3);
-    for (std::size_t i = 0; i < mesh.indices.size(); ++i) mesh.indices[i] = loadU32(triangles.data() + i * 4);
+    if (!triangles.empty()) std::memcpy(mesh.indices.data(), triangles.data(), triangles.size());
     GeometryFacts facts;
     facts.addPositions(mesh.positions.data(), mesh.positions.size());
     facts.addIndices(mesh.indices.data(), mesh.indices.size());
@@ -418,55 +427,56 @@ private:
             mesh.boneWeights.assign(n * 4, 0.0f);
         }
 
+        // Raw pointers: the loop runs once per vertex of large files.
+        float* positions = mesh.positions.data();
+        float* normals = mesh.normals.data();
+        std::uint8_t* colors = mesh.colors ? mesh.colors->data() : nullptr;
+        float* uv = mesh.uv.data();
+        float* uv2 = mesh.uv2 ? mesh.uv2->data() : nullptr;
+        float* uv3 = mesh.uv3 ? mesh.uv3->data() : nullptr;
+        float* weights = mesh.boneWeights.data();
+        std::uint8_t* bones = mesh.boneIndices.data();
+        const std::size_t paletteSize = palette_.size();
         for (std::size_t v = 0; v < n; ++v) {
             const std::uint8_t* at = data.data() + v * stride;
-            for (std::size_t i = 0; i < 3; ++i) mesh.positions[v * 3 + i] = loadF32(at + i * 4);
+            copyFloats(positions + v * 3, at, 3);
             at += 12;
             if (skinned) {
-                float* weights = &mesh.boneWeights[v * 4];
+                float* vertexWeights = weights + v * 4;
                 float sum = 0.0f;
                 for (std::size_t i = 0; i < explicitWeights; ++i) {
-                    weights[i] = loadF32(at + i * 4);
-                    if (!std::isfinite(weights[i])) return fail("SCX v4: non-finite bone weight");
-                    sum += weights[i];
+                    vertexWeights[i] = loadF32(at + i * 4);
+                    if (!std::isfinite(vertexWeights[i])) return fail("SCX v4: non-finite bone weight");
+                    sum += vertexWeights[i];
                 }
-                weights[explicitWeights] = 1.0f - sum;
+                vertexWeights[explicitWeights] = 1.0f - sum;
             }
             at += explicitWeights * 4;
             if (flags & vertex::kBoneIndices) {
-                std::memcpy(&mesh.boneIndices[v * 4], at, 4);
+                std::memcpy(bones + v * 4, at, 4);
                 for (std::size_t i = 0; i <= explicitWeights; ++i) {
-                    if (at[i] >= palette_.size()) return fail("SCX v4: bone index outside palette");
+                    if (at[i] >= paletteSize) return fail("SCX v4: bone index outside palette");
                 }
                 at += 4;
             }
             if (flags & vertex::kNormal) {
-                for (std::size_t i = 0; i < 3; ++i) mesh.normals[v * 3 + i] = loadF32(at + i * 4);
+                copyFloats(normals + v * 3, at, 3);
                 at += 12;
             }
             if (flags & vertex::kColor) {
-                const std::uint32_t argb = loadU32(at);
-                std::uint8_t* rgb = &(*mesh.colors)[v * 3];
-                rgb[0] = static_cast<std::uint8_t>(argb >> 16);
-                rgb[1] = static_cast<std::uint8_t>(argb >> 8);
-                rgb[2] = static_cast<std::uint8_t>(argb);
+                storeRgb(colors + v * 3, loadU32(at));
                 at += 4;
             }
             if (flags & vertex::kSkip4) at += 4;
             if (flags & vertex::kUv) {
-                mesh.uv[v * 2] = loadF32(at);
-                mesh.uv[v * 2 + 1] = loadF32(at + 4);
+                copyFloats(uv + v * 2, at, 2);
                 at += 8;
             }
             if (flags & vertex::kUv2) {
-                (*mesh.uv2)[v * 2] = loadF32(at);
-                (*mesh.uv2)[v * 2 + 1] = loadF32(at + 4);
+                copyFloats(uv2 + v * 2, at, 2);
                 at += 8;
             }
-            if (flags & vertex::kUv3) {
-                (*mesh.uv3)[v * 2] = loadF32(at);
-                (*mesh.uv3)[v * 2 + 1] = loadF32(at + 4);
-            }
+            if (flags & vertex::kUv3) copyFloats(uv3 + v * 2, at, 2);
         }
         group_->facts.addPositions(mesh.positions.data(), mesh.positions.size());
         return {};
@@ -480,9 +490,8 @@ private:
         auto& indices = group_->mesh.indices;
         const std::size_t first = indices.size();
         indices.resize(first + count);
-        for (std::size_t i = 0; i < count; ++i) {
-            indices[first + i] = std::uint32_t{data[i * 2]} | (std::uint32_t{data[i * 2 + 1]} << 8);
-        }
+        std::uint32_t* out = indices.data() + first;
+        for (std::size_t i = 0; i < count; ++i) out[i] = std::uint32_t{data[i * 2]} | (std::uint32_t{data[i * 2 + 1]} << 8);
         group_->facts.addIndices(indices.data() + first, count);
         group_->hasIndices = true;
         return {};
