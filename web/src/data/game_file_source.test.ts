@@ -76,6 +76,19 @@ test('packs are read once, shared by concurrent lookups, and a failure stays', a
   assert.equal(reads.filter((path) => path === 'broken.rpk').length, 1);
 });
 
+test('textures of a mesh are found through the packs that use it, reading each pack once', async () => {
+  const { reads, reader } = memoryReader({
+    'cars/far.rpk': rpak([{ id: 1, type: 14, text: 'mesh 0x2\ntexture 0x3' }, { id: 2, type: 14, text: 'sourcefile cars/x/body.scx' }, { id: 3, type: 7, text: 'sourcefile far.png' }]),
+    'cars/x/near.rpk': rpak([{ id: 5, type: 14, text: 'sourcefile cars/x/BODY.scy' }, { id: 6, type: 14, text: 'mesh 0x5\ntexture 0x7' }, { id: 7, type: 7, text: 'sourcefile near.png' }]),
+  });
+  const files = ['cars/far.rpk', 'cars/x/near.rpk', 'cars/x/body.scx'].map((path) => ({ path, size: 1 }));
+  const source = new GameFileSource(data, files, reader);
+  assert.deepEqual(await source.texturesForModelSource('Cars/X/Body.scx'), ['near.png']);
+  assert.deepEqual(reads, ['cars/x/near.rpk']);  // the pack beside the mesh answered first
+  assert.equal(await source.texturesForModelSource('cars/none.scx'), null);
+  assert.deepEqual(reads.sort(), ['cars/far.rpk', 'cars/x/near.rpk']);
+});
+
 test('a host read that fails fails the pack with the host\'s text', async () => {
   const source = new GameFileSource(data, [{ path: 'gone.rpk', size: 1 }], async () => {
     throw new Error('Path outside game root');
