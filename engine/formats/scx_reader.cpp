@@ -58,8 +58,8 @@ private:
 
 std::string defaultName(std::size_t meshesSoFar) { return std::format("material_{}", meshesSoFar); }
 
-// What the decoding loops learn on the way, so that validation does not
-// read the arrays a second time.
+// Summaries of the decoded arrays taken in tight branch-free loops, so that
+// validation walks the indices one by one only when one is out of range.
 struct GeometryFacts {
     bool positionsFinite = true;
     std::uint32_t maxIndex = 0;
