@@ -33,11 +33,11 @@ namespace velk::java {
     X(GetIndex)      /* pop index, array; push element */                                         \
     X(GetIndexT)     /* a: array temp, b: index temp; push element */                             \
     X(SetIndexT)     /* a: array temp, b: index temp; pop value, store element */                 \
-    X(Binary)        /* a: operator; pop right, left; push result */                              \
+    X(Binary)        /* a: operator; pop right, left; push result (b != 0: store it in slot b-1) */ \
     X(BinaryLL)      /* a: operator, b: left slot, c: right slot; push result */                  \
     X(BinaryLK)      /* a: operator, b: left slot, c: right constant; push result */              \
-    X(BinaryL)       /* a: operator, c: right slot; replace the top by top op slot */             \
-    X(BinaryK)       /* a: operator, c: right constant; replace the top by top op constant */     \
+    X(BinaryL)       /* a: operator, c: right slot; top op slot (b != 0: store in slot b-1) */      \
+    X(BinaryK)       /* a: operator, c: right constant; top op constant (b as BinaryL) */         \
     X(Unary)         /* a: operator */                                                            \
     X(ToBool)        /* replace the top by int 1 or 0 */                                          \
     X(Cast)          /* c: symbol */                                                              \
@@ -59,12 +59,13 @@ namespace velk::java {
     X(Return)        /* pop result */                                                             \
     X(ReturnDefault)                                                                              \
     X(Step)          /* c: steps */                                                               \
-    X(Loop)          /* c: loop exit, next word c: loop top; one step per pass; in tick mode    \
-                        leave after one pass */                                                   \
+    X(Loop)          /* b: steps, c: loop exit, next word c: loop top; counts the pass (and the \
+                        next test); in tick mode leave after one pass */                          \
     X(Fail)          /* c: constant holding the message */                                        \
     X(FieldInit)     /* c: name symbol, b: type symbol; pop value, set(receiver, name, value) */  \
     X(FieldDefault)  /* c: name symbol, b: type symbol; default unless the object holds it */      \
-    X(IncLocal)      /* c: slot, a: 0 for ++, 1 for -- (value unused) */
+    X(IncLocal)      /* c: slot, a: 0 for ++, 1 for -- (value unused) */                         \
+    X(IncLoop)       /* IncLocal of the Data word's b slot, then Loop (b: steps, c: exit) */
 
 enum class Opcode : std::uint8_t {
 #define VELK_JAVA_OPCODE_ENUM(name) name,

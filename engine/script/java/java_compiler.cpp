@@ -53,6 +53,20 @@ public:
 
     // ---- emission ----
     int emit(Opcode op, int delta, std::int32_t c = 0, std::uint16_t b = 0, std::uint8_t a = 0, int line = 0) {
+        switch (op) {
+            case Opcode::Jump:
+            case Opcode::JumpFalse:
+            case Opcode::JumpTrue:
+            case Opcode::CaseJump:
+            case Opcode::LessJumpFalse:
+            case Opcode::LessJumpFalseLK:
+            case Opcode::LessJumpFalseLL:
+            case Opcode::Loop:
+            case Opcode::Return:
+            case Opcode::ReturnDefault:
+            case Opcode::Fail: stepAt_ = -1; break;  // the straight line ends
+            default: break;
+        }
         code_.instrs.push_back(Instr{op, a, b, c});
         code_.lines.push_back(line);
         depth_ += delta;
@@ -77,6 +91,18 @@ public:
         code_.instrs.resize(code_.instrs.size() - std::size_t(count));
         code_.lines.resize(code_.lines.size() - std::size_t(count));
         depth_ -= pushes;
+    }
+
+    // Stores the top into a local, fused into the operator that computed it.
+    void store(int slot, int line) {
+        if (fusable(1) && slot < 0xFFFF &&
+            (back(1).op == Opcode::Binary || back(1).op == Opcode::BinaryK || back(1).op == Opcode::BinaryL) &&
+            back(1).b == 0) {
+            code_.instrs.back().b = std::uint16_t(slot + 1);
+            depth_ -= 1;
+            return;
+        }
+        emit(Opcode::Store, -1, slot, 0, 0, line);
     }
 
     // A binary operator over the two values on top, fused with the loads
@@ -140,12 +166,12 @@ public:
 
     void steps(int count) {
         if (count <= 0) return;
-        // Straight-line statements count their steps together.
-        if (fusable(1) && back(1).op == Opcode::Step) {
-            code_.instrs.back().c += count;
+        // The statements of one straight line count their steps together.
+        if (stepAt_ >= 0 && lastLabel_ <= stepAt_) {
+            code_.instrs[std::size_t(stepAt_)].c += count;
             return;
         }
-        emit(Opcode::Step, 0, count);
+        stepAt_ = emit(Opcode::Step, 0, count);
     }
 
     void statement(const Stmt& s) {
@@ -175,7 +201,7 @@ public:
                     } else {
                         emit(Opcode::Const, 1, constant(defaultValue(d.type)));
                     }
-                    emit(Opcode::Store, -1, d.slot);
+                    store(d.slot, 0);
                 }
                 break;
             }
@@ -201,25 +227,35 @@ public:
             case StmtKind::For: {
                 steps(1);
                 if (s.init) statement(*s.init);
+                // The first test's steps are counted here, every later one by
+                // the Loop instruction with its pass.
+                const int testSteps = countExpressions(s.condition.get());
+                steps(testSteps);
                 const int top = label();
                 int exit = -1;
-                if (s.condition) {
-                    steps(countExpressions(s.condition.get()));
-                    exit = condition(*s.condition);
-                }
+                if (s.condition) exit = condition(*s.condition);
                 loops_.emplace_back();
                 statement(*s.body);
                 Loop loop = std::move(loops_.back());
                 loops_.pop_back();
                 for (int at : loop.continues) patch(at, here());
-                label();
                 for (const auto& update : s.updates) {
                     TempScope updateTemps(*this);
                     steps(countExpressions(update.get()));
                     expression(*update, false);
                 }
-                const int loopAt = emit(Opcode::Loop, 0);
-                emit(Opcode::Data, 0, top);
+                const auto loopSteps = std::uint16_t(std::min(1 + testSteps, 0xFFFF));
+                int loopAt;
+                if (fusable(1) && back(1).op == Opcode::IncLocal && back(1).c <= 0xFFFF) {
+                    // The usual "i++" update and the loop's pass in one.
+                    const Instr increment = back(1);
+                    drop(1, 0);
+                    loopAt = emit(Opcode::IncLoop, 0, 0, loopSteps, increment.a, code_.lines.empty() ? 0 : 0);
+                    emit(Opcode::Data, 0, top, std::uint16_t(increment.c));
+                } else {
+                    loopAt = emit(Opcode::Loop, 0, 0, loopSteps);
+                    emit(Opcode::Data, 0, top);
+                }
                 patch(loopAt, here());
                 if (exit >= 0) patch(exit, here());
                 for (int at : loop.breaks) patch(at, here());
@@ -234,7 +270,7 @@ public:
                 loops_.pop_back();
                 for (int at : loop.continues) patch(at, here());
                 label();
-                const int loopAt = emit(Opcode::Loop, 0);
+                const int loopAt = emit(Opcode::Loop, 0, 0, 1);
                 const int test = here() + 1;
                 emit(Opcode::Data, 0, test);
                 steps(countExpressions(s.condition.get()));
@@ -531,7 +567,11 @@ public:
     void write(const Target& t, bool keep, int line) {
         switch (t.kind) {
             case Target::Kind::Local:
-                emit(keep ? Opcode::StoreKeep : Opcode::Store, keep ? 0 : -1, t.slot, 0, 0, line);
+                if (keep) {
+                    emit(Opcode::StoreKeep, 0, t.slot, 0, 0, line);
+                } else {
+                    store(t.slot, line);
+                }
                 return;
             case Target::Kind::HostName: emit(Opcode::SetName, -1, t.name, 0, 0, line); break;
             case Target::Kind::Member: emit(Opcode::SetMemberT, -1, t.name, std::uint16_t(t.objectTemp), 0, line); break;
@@ -593,6 +633,7 @@ public:
     int depth_ = 0;
     int maxDepth_ = 0;
     int lastLabel_ = 0;
+    int stepAt_ = -1;  // the Step instruction of the current straight line
 };
 
 }  // namespace

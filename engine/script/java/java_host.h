@@ -126,6 +126,10 @@ public:
 
     // A field of an object or class value ("Missing Java field ..." when
     // there is none: the machine then tries `global` for a bare name).
+    // Reads and writes of a member whose object (a JavaObject payload)
+    // already holds an entry of that name are answered by the machine from
+    // the entry, a write coercing to the entry's type; only the rest reach
+    // `get` and `set`.
     virtual HostResult get(JavaContext& context, const JavaValue& target, Symbol name) = 0;
     virtual Result<void> set(const JavaValue& target, Symbol name, JavaValue value) = 0;
     // A class name used as a value.

@@ -34,10 +34,22 @@ Symbol receiverClass(const JavaValue& v) {
     return v.className();
 }
 
+// Pops the top into a slot, coerced to the slot's declared type.
+[[gnu::always_inline]] inline void storeTop(JavaValue* slots, JavaValue*& sp, Symbol type, unsigned slot) {
+    JavaValue& v = *--sp;
+    if (v.type() == type) {
+        v.setNumericLiteral(false);
+        slots[slot] = std::move(v);
+    } else {
+        slots[slot] = coerce(std::move(v), type);
+        v = JavaValue();
+    }
+}
+
 // The int operations that need no general rule: both operands plain ints.
 // Returns false to leave the operation to binaryOperation (which also
 // reports division by zero).
-inline bool intBinary(Op op, const JavaValue& left, const JavaValue& right, Symbol intType, JavaValue& out) {
+[[gnu::always_inline]] inline bool intBinary(Op op, const JavaValue& left, const JavaValue& right, Symbol intType, JavaValue& out) {
     if (left.type() != intType || right.type() != intType || !left.isNumber() || !right.isNumber() || left.marks() ||
         right.marks()) {
         return false;
@@ -456,6 +468,12 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     *sp++ = JavaValue::cell(b.superType, PayloadKind::Super, new SuperPair(f->receiver, f->method->owner));
                     break;
                 case Opcode::GetName: {
+                    if (JavaObject* object = f->receiver.object()) {
+                        if (const JavaValue* field = object->find(code.symbols[std::size_t(in.c)])) {
+                            *sp++ = *field;
+                            break;
+                        }
+                    }
                     SAVE();
                     f->opBase = f->sp;
                     f->opName = code.symbols[std::size_t(in.c)];
@@ -465,18 +483,42 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                 }
                 case Opcode::SetName: {
                     JavaValue v = std::move(*--sp);
+                    if (JavaObject* object = f->receiver.object()) {
+                        if (JavaValue* field = object->find(code.symbols[std::size_t(in.c)])) {
+                            if (field->type() == v.type()) {
+                                v.setNumericLiteral(false);
+                                *field = std::move(v);
+                            } else {
+                                *field = coerce(std::move(v), field->type());
+                            }
+                            break;
+                        }
+                    }
                     if (auto stored = host_.set(f->receiver, code.symbols[std::size_t(in.c)], std::move(v)); !stored) {
                         RAISE(std::move(stored).error().message());
                     }
                     break;
                 }
                 case Opcode::GetMember: {
+                    // An object's own field entry answers without the host.
+                    if (JavaObject* object = sp[-1].object()) {
+                        if (const JavaValue* field = object->find(code.symbols[std::size_t(in.c)])) {
+                            sp[-1] = JavaValue(*field);
+                            break;
+                        }
+                    }
                     SAVE();
                     f->opBase = f->sp - 1;
                     JavaContext context{*this, t.id, t.asynchronous};
                     DELIVER(host_.get(context, sp[-1], code.symbols[std::size_t(in.c)]));
                 }
                 case Opcode::GetMemberT: {
+                    if (JavaObject* object = slots[in.b].object()) {
+                        if (const JavaValue* field = object->find(code.symbols[std::size_t(in.c)])) {
+                            *sp++ = *field;
+                            break;
+                        }
+                    }
                     SAVE();
                     f->opBase = f->sp;
                     JavaContext context{*this, t.id, t.asynchronous};
@@ -484,6 +526,18 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                 }
                 case Opcode::SetMemberT: {
                     JavaValue v = std::move(*--sp);
+                    // An object's existing entry keeps its type.
+                    if (JavaObject* object = slots[in.b].object()) {
+                        if (JavaValue* field = object->find(code.symbols[std::size_t(in.c)])) {
+                            if (field->type() == v.type()) {
+                                v.setNumericLiteral(false);
+                                *field = std::move(v);
+                            } else {
+                                *field = coerce(std::move(v), field->type());
+                            }
+                            break;
+                        }
+                    }
                     if (auto stored = host_.set(slots[in.b], code.symbols[std::size_t(in.c)], std::move(v)); !stored) {
                         RAISE(std::move(stored).error().message());
                     }
@@ -535,6 +589,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                         left = std::move(*result);
                     }
                     *--sp = JavaValue();
+                    if (in.b) storeTop(slots, sp, code.slotTypes[in.b - 1u], in.b - 1u);
                     break;
                 }
                 case Opcode::BinaryLL:
@@ -560,6 +615,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                         if (!result) RAISE(std::move(result).error().message());
                         left = std::move(*result);
                     }
+                    if (in.b) storeTop(slots, sp, code.slotTypes[in.b - 1u], in.b - 1u);
                     break;
                 }
                 case Opcode::Unary: sp[-1] = unaryOperation(Op(in.a), sp[-1]); break;
@@ -683,7 +739,8 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded");
                     break;
                 case Opcode::Loop:
-                    if (--remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded");
+                    remaining_ -= in.b;
+                    if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded");
                     pc = std::uint32_t(singleIteration_ ? in.c : instrs[pc].c);
                     break;
                 case Opcode::Fail: RAISE(code.constants[std::size_t(in.c)].text());
@@ -700,6 +757,24 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     if (auto stored = host_.set(f->receiver, name, defaultValue(code.symbols[in.b])); !stored) {
                         RAISE(std::move(stored).error().message());
                     }
+                    break;
+                }
+                case Opcode::IncLoop: {
+                    const Instr data = instrs[pc];
+                    JavaValue& slot = slots[data.b];
+                    if (slot.type() == intType && slot.isNumber() && !slot.marks()) [[likely]] {
+                        slot.setNumber(intType, toInt32Fast(slot.number() + (in.a ? -1 : 1)));
+                    } else {
+                        Result<JavaValue> result =
+                            binaryOperation(in.a ? Op::Sub : Op::Add, slot, JavaValue::integer(1));
+                        if (!result) RAISE(std::move(result).error().message());
+                        const Symbol type = code.slotTypes[data.b];
+                        slot = result->type() == type ? std::move(*result) : coerce(std::move(*result), type);
+                        slot.setNumericLiteral(false);
+                    }
+                    remaining_ -= in.b;
+                    if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded");
+                    pc = std::uint32_t(singleIteration_ ? in.c : data.c);
                     break;
                 }
                 case Opcode::IncLocal: {

@@ -133,7 +133,7 @@ public:
         return *this;
     }
     // Replaces the value by a number without marks.
-    void setNumber(Symbol type, double value) {
+    [[gnu::always_inline]] void setNumber(Symbol type, double value) {
         if (hasCell() || marks_) [[unlikely]] {
             drop();
             marks_ = nullptr;
