@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#if !defined(__wasi__)
 #include <unistd.h>
+#endif
 
 #include "engine/script/java/java_simple_host.h"
 
@@ -131,9 +133,15 @@ result = total)"},
 // Processor time of this process, the same measure as Lua's os.clock: the
 // machines that run benchmarks are shared, so wall time mostly measures the
 // neighbours.
+// (Under WASI, the monotonic clock: the runtime's process clock is not
+// dependable there.)
 double cpuSeconds() {
     timespec now{};
+#if defined(__wasi__)
+    clock_gettime(CLOCK_MONOTONIC, &now);
+#else
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+#endif
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
@@ -163,6 +171,9 @@ bool runOurs(const Program& program, int rounds, double& best, std::string& resu
     return true;
 }
 
+#if defined(__wasi__)
+bool runLua(const Program&, int, const std::string&, double&, std::string&) { return false; }
+#else
 bool runLua(const Program& program, int rounds, const std::string& lua, double& best, std::string& result) {
     char path[] = "/tmp/velk-bench-XXXXXX.lua";
     const int fd = mkstemps(path, 4);
@@ -193,12 +204,24 @@ bool runLua(const Program& program, int rounds, const std::string& lua, double& 
     std::remove(path);
     return ok;
 }
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::string lua = argc > 2 ? argv[2] : "lua5.4";
+#if defined(__wasi__)
+    std::printf("%-8s %12s  %s\n", "program", "velk wasm (s)", "result");
+    for (const Program& program : kPrograms) {
+        double ours = 0;
+        std::string result;
+        if (!runOurs(program, rounds, ours, result)) return 1;
+        std::printf("%-8s %12.4f  %s\n", program.name, ours, result.c_str());
+    }
+    (void)lua;
+    return 0;
+#endif
     std::printf("%-8s %12s %12s %8s  %s\n", "program", "velk (s)", "lua5.4 (s)", "ratio", "result");
     int failures = 0;
     for (const Program& program : kPrograms) {
