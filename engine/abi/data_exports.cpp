@@ -289,7 +289,10 @@ void velk_vfs_mount_original(std::int32_t fs, const char* path, std::uint32_t pa
 std::int32_t velk_vfs_read(std::int32_t fs, const char* path, std::uint32_t size) {
     FileSystemHandle* handle = fileSystems().find(fs);
     const auto file = handle ? handle->fs.read(text(path, size)) : std::nullopt;
-    if (!file) return answerWith({}), 0;
+    if (!file) {
+        answerWith({});
+        return 0;
+    }
     answerWith(std::string(file->begin(), file->end()));
     return 1;
 }
