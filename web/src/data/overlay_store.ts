@@ -46,7 +46,11 @@ export class IndexedDbOverlayStore implements OverlayStore {
       };
       request.onblocked = () => reject(new Error('IndexedDB upgrade blocked by another tab'));
       request.onerror = () => reject(failure(request.error, 'IndexedDB open failed'));
-      request.onsuccess = () => resolve(new IndexedDbOverlayStore(request.result));
+      request.onsuccess = () => {
+        // Another page that upgrades the database must not be blocked by this one.
+        request.result.onversionchange = () => request.result.close();
+        resolve(new IndexedDbOverlayStore(request.result));
+      };
     });
   }
 
