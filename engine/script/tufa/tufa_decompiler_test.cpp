@@ -8,7 +8,7 @@ namespace velk::tufa {
 namespace {
 
 using namespace testing;
-using forge::TufaMemberSpec;
+using forge::TufaMemberEntry;
 
 TEST(TufaDecompiler, WritesTheClassSkeletonInOrder) {
     TufaClassWriter writer("game.cars.Demo", "game.Base");

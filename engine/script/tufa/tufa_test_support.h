@@ -57,7 +57,7 @@ struct MethodFixture {
     explicit MethodFixture(std::string descriptor = "()V", std::uint32_t flags = forge::kPublicStatic,
                            std::string name = "run")
         : tree(writer.newTree()) {
-        forge::TufaMemberSpec method{flags, std::move(name), std::move(descriptor), writer.lastTree(), 8};
+        forge::TufaMemberEntry method{flags, std::move(name), std::move(descriptor), writer.lastTree(), 8};
         if (flags & kStatic) {
             writer.staticMethods.push_back(method);
         } else {

@@ -146,9 +146,9 @@ TufaTree& TufaClassWriter::newTree() { return trees_.emplace_back(constants); }
 
 namespace {
 
-void appendMembers(ByteVector& out, TufaConstantPool& pool, const std::vector<TufaMemberSpec>& members, bool methods) {
+void appendMembers(ByteVector& out, TufaConstantPool& pool, const std::vector<TufaMemberEntry>& members, bool methods) {
     appendU32(out, static_cast<std::uint32_t>(members.size()));
-    for (const TufaMemberSpec& member : members) {
+    for (const TufaMemberEntry& member : members) {
         appendU32(out, member.flags);
         appendU32(out, pool.utf8(member.name));
         appendU32(out, pool.utf8(member.descriptor));

@@ -125,7 +125,7 @@ private:
 
 inline constexpr std::uint32_t kPublicStatic = tufa::kPublic | tufa::kStatic;
 
-struct TufaMemberSpec {
+struct TufaMemberEntry {
     std::uint32_t flags = 0;
     std::string name;
     std::string descriptor;
@@ -142,7 +142,7 @@ public:
     std::uint32_t build = 0x20061107;
     bool isInterface = false;
     std::vector<std::string> interfaces;
-    std::vector<TufaMemberSpec> staticFields, instanceFields, staticMethods, instanceMethods;
+    std::vector<TufaMemberEntry> staticFields, instanceFields, staticMethods, instanceMethods;
 
     TufaTree& newTree();
     std::uint32_t treeCount() const { return static_cast<std::uint32_t>(trees_.size()); }
