@@ -65,7 +65,10 @@ namespace velk::java {
     X(FieldInit)     /* c: name symbol, b: type symbol; pop value, set(receiver, name, value) */  \
     X(FieldDefault)  /* c: name symbol, b: type symbol; default unless the object holds it */      \
     X(IncLocal)      /* c: slot, a: 0 for ++, 1 for -- (value unused) */                         \
-    X(IncLoop)       /* IncLocal of the Data word's b slot, then Loop (b: steps, c: exit) */
+    X(IncLoop)       /* IncLocal of the Data word's b slot, then Loop (b: steps, c: exit) */     \
+    X(IncLoopLess)   /* as IncLoop, then the loop test: second Data word a: 1 for a slot, b: left \
+                        slot, c: right slot or constant; jump to the first Data word's c when   \
+                        it holds */
 
 enum class Opcode : std::uint8_t {
 #define VELK_JAVA_OPCODE_ENUM(name) name,

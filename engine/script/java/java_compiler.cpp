@@ -234,6 +234,7 @@ public:
                 const int top = label();
                 int exit = -1;
                 if (s.condition) exit = condition(*s.condition);
+                const int bodyStart = label();
                 loops_.emplace_back();
                 statement(*s.body);
                 Loop loop = std::move(loops_.back());
@@ -246,11 +247,25 @@ public:
                 }
                 const auto loopSteps = std::uint16_t(std::min(1 + testSteps, 0xFFFF));
                 int loopAt;
-                if (fusable(1) && back(1).op == Opcode::IncLocal && back(1).c <= 0xFFFF) {
+                const bool fusedTest = exit >= 0 && (code_.instrs[std::size_t(exit)].op == Opcode::LessJumpFalseLK ||
+                                                     code_.instrs[std::size_t(exit)].op == Opcode::LessJumpFalseLL);
+                if (fusable(1) && back(1).op == Opcode::IncLocal && back(1).c <= 0xFFFF && fusedTest) {
+                    // "for (...; i < n; i++)": the update, the pass and the
+                    // next test in one instruction; the test at the top only
+                    // runs on entry.
+                    const Instr increment = back(1);
+                    const Instr test = code_.instrs[std::size_t(exit)];
+                    const Instr operand = code_.instrs[std::size_t(exit) + 1];
+                    drop(1, 0);
+                    loopAt = emit(Opcode::IncLoopLess, 0, 0, loopSteps, increment.a);
+                    emit(Opcode::Data, 0, bodyStart, std::uint16_t(increment.c));
+                    emit(Opcode::Data, 0, operand.c, test.b, test.op == Opcode::LessJumpFalseLL ? 1 : 0);
+                    code_.lines[std::size_t(loopAt)] = code_.lines[std::size_t(exit)];
+                } else if (fusable(1) && back(1).op == Opcode::IncLocal && back(1).c <= 0xFFFF) {
                     // The usual "i++" update and the loop's pass in one.
                     const Instr increment = back(1);
                     drop(1, 0);
-                    loopAt = emit(Opcode::IncLoop, 0, 0, loopSteps, increment.a, code_.lines.empty() ? 0 : 0);
+                    loopAt = emit(Opcode::IncLoop, 0, 0, loopSteps, increment.a);
                     emit(Opcode::Data, 0, top, std::uint16_t(increment.c));
                 } else {
                     loopAt = emit(Opcode::Loop, 0, 0, loopSteps);

@@ -759,6 +759,33 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     }
                     break;
                 }
+                case Opcode::IncLoopLess: {
+                    const Instr data = instrs[pc];
+                    const Instr test = instrs[pc + 1];
+                    JavaValue& slot = slots[data.b];
+                    if (slot.type() == intType && slot.isNumber() && !slot.marks()) [[likely]] {
+                        slot.setNumber(intType, toInt32Fast(slot.number() + (in.a ? -1 : 1)));
+                    } else {
+                        Result<JavaValue> result =
+                            binaryOperation(in.a ? Op::Sub : Op::Add, slot, JavaValue::integer(1));
+                        if (!result) RAISE(std::move(result).error().message());
+                        const Symbol type = code.slotTypes[data.b];
+                        slot = result->type() == type ? std::move(*result) : coerce(std::move(*result), type);
+                        slot.setNumericLiteral(false);
+                    }
+                    remaining_ -= in.b;
+                    if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded");
+                    if (singleIteration_) {
+                        pc = std::uint32_t(in.c);
+                        break;
+                    }
+                    const JavaValue& left = slots[test.b];
+                    const JavaValue& right = test.a ? slots[test.c] : code.constants[std::size_t(test.c)];
+                    const bool less = left.isNumber() && right.isNumber() ? left.number() < right.number()
+                                                                          : compareNumber(left) < compareNumber(right);
+                    pc = std::uint32_t(less ? data.c : in.c);
+                    break;
+                }
                 case Opcode::IncLoop: {
                     const Instr data = instrs[pc];
                     JavaValue& slot = slots[data.b];

@@ -133,6 +133,17 @@ TEST(JavaMachine, ControlFlow) {
          "int 21", "static int calls; static int next() { calls++; return 99; }"},
         {"int", "int x = 0; for (int i = 0; i < 5; i++) { int y; y += i; x += y; } return x;", "int 10"},
         {"int", "int i = 0; while (i < 3) i++; return i;", "int 3"},
+        // The counted loop forms the compiler fuses with their update and test.
+        {"int", "int n = 4; int s = 0; for (int i = 0; i < n; i++) s += i; return s;", "int 6"},
+        {"int", "int s = 0; for (int i = 0; i < 0; i++) s++; return s;", "int 0"},
+        {"int", "int s = 0; for (int i = 0; i < 10; i++) { if (i == 2) i += 5; s++; } return s;", "int 5"},
+        {"int", "int s = 0; for (int i = 10; i < 13; i--) { s++; if (s > 4) break; } return s;", "int 5"},
+        {"int", "int s = 0; int j = 0; for (int i = 0; j < 3; i++) { j = i; s += i; } return s;", "int 6"},
+        {"float", "float s = 0; for (float f = 0.5; f < 3; f++) s += f; return s;", "float 4.5"},
+        {"int", "int s = 0; for (int i = 0; i < 5; i++) { if (i % 2 == 1) continue; s += i; } return s;", "int 6"},
+        {"String", "String s = \"\"; for (String t = \"a\"; t < 3; t++) { s += t; if (s > 0) break; } return s;",
+         "String "},
+        {"int", "int s = 0; for (int i = 2147483646; i < 2147483647; i++) s++; return s;", "int 1"},
     };
     check(cases);
 }
