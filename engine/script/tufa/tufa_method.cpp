@@ -17,7 +17,7 @@ constexpr std::uint32_t kMaxPathNodes = 128;
 constexpr std::uint32_t kMaxArguments = 128;
 // Regions and short-circuits recurse once per nesting level; the core's
 // WebAssembly stack is small, and no script nests anywhere near this deep.
-constexpr int kMaxNesting = 96;
+constexpr int kMaxNesting = 64;
 
 // Where `break;` and `continue;` lead from inside a region. A `break;`
 // leaves the innermost loop or switch, so only that construct's exit is a
@@ -119,9 +119,16 @@ public:
 private:
     enum class RegionKind { Plain, DoWhileBody };
 
-    std::unexpected<Error> fault(std::string_view message) const {
+    [[gnu::noinline, gnu::cold]] std::unexpected<Error> fault(std::string_view message) const {
         return std::unexpected(Error(
             std::format("{}.{} TREE {}:{}: {}", tree_.className, tree_.methodName, tree_.treeIndex, at_, message)));
+    }
+
+    // Formats out of line: the recursive region walk keeps its frames small,
+    // which matters on the WebAssembly build's small stack.
+    template <typename... Args>
+    [[gnu::noinline, gnu::cold]] std::unexpected<Error> fault(std::format_string<Args...> format, Args... args) const {
+        return fault(std::vformat(format.get(), std::make_format_args(args...)));
     }
 
     // ---- Output -------------------------------------------------------
@@ -185,7 +192,7 @@ private:
         const std::string text = arena_.length(countText) <= 16 ? arena_.str(countText) : std::string();
         const auto parsed = std::from_chars(text.data(), text.data() + text.size(), count);
         if (text.empty() || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || count > kMaxArguments) {
-            return fault(std::format("invalid argument count {}", arena_.str(countText)));
+            return fault("invalid argument count {}", arena_.str(countText));
         }
         if (count > stack_.size()) return fault("operand stack underflow");
         std::vector<Piece> pieces;
@@ -235,11 +242,11 @@ private:
     }
 
     // `path` and its nodes, or a single node; returns the index after them.
-    Result<std::uint32_t> path(std::uint32_t index) {
+    [[gnu::noinline]] Result<std::uint32_t> path(std::uint32_t index) {
         std::uint32_t nodes = 1;
         if (index < count_ && code_[index].op == Op::Path) {
             nodes = code_[index].raw;
-            if (nodes < 1 || nodes > kMaxPathNodes) return fault(std::format("invalid path count {}", nodes));
+            if (nodes < 1 || nodes > kMaxPathNodes) return fault("invalid path count {}", nodes);
             ++index;
         }
         if (index + nodes > count_) return fault("incomplete path");
@@ -254,7 +261,7 @@ private:
                 case Op::Class: owned.push_back(context_.namer->printedName(textOperand(i))); break;
                 case Op::Method:
                 case Op::Field: owned.push_back(std::get<Reference>(node.operand).name); break;
-                default: return fault(std::format("unexpected path node {}", node.name));
+                default: return fault("unexpected path node {}", node.name);
             }
             if (i != index) pieces.emplace_back(".");
             pieces.emplace_back(owned.back());
@@ -266,7 +273,7 @@ private:
     // ---- 2. Expressions ---------------------------------------------------
 
     // One instruction with its carriers; returns the index after them.
-    Result<std::uint32_t> expression(std::uint32_t p) {
+    [[gnu::noinline]] Result<std::uint32_t> expression(std::uint32_t p) {
         at_ = p;
         const DecodedInstruction& instruction = code_[p];
         switch (instruction.op) {
@@ -285,7 +292,7 @@ private:
             case Op::Name:
             case Op::Class:
             case Op::Method:
-            case Op::Init: return fault(std::format("orphan carrier {}", instruction.name));
+            case Op::Init: return fault("orphan carrier {}", instruction.name);
             case Op::Expr:
             case Op::Stmt: return tagged(p);
             case Op::Path: return path(p);
@@ -351,11 +358,11 @@ private:
                 pending_.reset();
                 return p + 1;
             }
-            default: return fault(std::format("unsupported opcode {}", instruction.name));
+            default: return fault("unsupported opcode {}", instruction.name);
         }
     }
 
-    Result<std::uint32_t> declare(std::uint32_t p) {
+    [[gnu::noinline]] Result<std::uint32_t> declare(std::uint32_t p) {
         if (p + 1 >= count_ || code_[p + 1].op != Op::Type) return fault("declaration missing type carrier");
         const std::uint32_t slot = code_[p].raw;
         std::string type = TRY(printedType(textOperand(p + 1)));
@@ -372,7 +379,7 @@ private:
     }
 
     // `expr` and `stmt`: the operator named by the tag.
-    Result<std::uint32_t> tagged(std::uint32_t p) {
+    [[gnu::noinline]] Result<std::uint32_t> tagged(std::uint32_t p) {
         const DecodedInstruction& instruction = code_[p];
         const bool statement = instruction.op == Op::Stmt;
         const std::uint32_t tag = instruction.raw;
@@ -466,7 +473,7 @@ private:
                     }
                     return p + 1;
                 }
-                return fault(std::format("unsupported expression tag {}", tag));
+                return fault("unsupported expression tag {}", tag);
             }
         }
         if (statement) {
@@ -560,7 +567,7 @@ private:
                     } else if (t == flow.continueTarget) {
                         emit(indent, {"continue;"});
                     } else {
-                        return fault(std::format("unstructured unconditional jump to {}", t));
+                        return fault("unstructured unconditional jump to {}", t);
                     }
                     ++p;
                     break;
@@ -591,7 +598,7 @@ private:
             }
             // An instruction that took carriers from beyond the region would
             // also be written by the enclosing region.
-            if (p > b) return fault(std::format("expression crosses region end {}", b));
+            if (p > b) return fault("expression crosses region end {}", b);
         }
         return {};
     }
@@ -611,8 +618,8 @@ private:
         const DecodedInstruction& instruction = code_[p];
         const Text c = TRY(pop());
         const std::uint32_t t = *instruction.target;
-        if (t < start || t > b) return fault(std::format("branch target {} crosses region", t));
-        if (t <= p) return fault(std::format("unstructured backward conditional jump to {}", t));
+        if (t < start || t > b) return fault("branch target {} crosses region", t);
+        if (t <= p) return fault("unstructured backward conditional jump to {}", t);
         const Text condition = instruction.op == Op::JumpFalse ? c : arena_.join({"!(", c, ")"});
         const DecodedInstruction& before = code_[t - 1];
         if (before.op == Op::Jump && *before.target >= start && *before.target <= p) {
@@ -638,7 +645,7 @@ private:
 
     // ---- 6. Switch ------------------------------------------------------------
 
-    Result<std::uint32_t> switchStatement(std::uint32_t p, std::uint32_t b, int indent, Flow flow) {
+    [[gnu::noinline]] Result<std::uint32_t> switchStatement(std::uint32_t p, std::uint32_t b, int indent, Flow flow) {
         struct Case {
             Text value;
             std::uint32_t target;
