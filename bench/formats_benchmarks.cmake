@@ -19,6 +19,6 @@ ExternalProject_Add(velk_bench_scx_parse_wasm
 
 add_custom_target(run_bench_scx_parse
   COMMAND velk_bench_scx_parse
-  COMMAND node ${CMAKE_CURRENT_LIST_DIR}/data_wasm/run.mjs ${VELK_SCX_BENCH_WASM}
+  COMMAND node ${CMAKE_CURRENT_LIST_DIR}/formats_wasm/run.mjs ${VELK_SCX_BENCH_WASM}
   DEPENDS velk_bench_scx_parse velk_bench_scx_parse_wasm
   USES_TERMINAL)

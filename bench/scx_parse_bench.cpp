@@ -2,8 +2,9 @@
 // 32 MiB (version 4: position, normal, colour and uv per vertex; version 3:
 // 64-byte vertices) are parsed and copied in alternating rounds in one run,
 // and the medians are compared. Built natively and as a wasm32-wasi command
-// module (formats_wasm/), so the same program measures both builds.
+// reactor (formats_wasm/), so the same program measures both builds.
 //   velk_bench_scx_parse [ROUNDS]
+//   node formats_wasm/run.mjs velk-bench-scx-parse.wasm [ROUNDS]
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -188,8 +189,7 @@ int measure(const char* what, const char* heap, const std::vector<std::uint8_t>&
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+int runBenchmark(int rounds) {
     const std::vector<std::uint8_t> v4 = generateV4();
     const std::vector<std::uint8_t> v3 = generateV3();
     // The parse allocates its arrays afresh each round while the copy writes
@@ -204,6 +204,7 @@ int main(int argc, char** argv) {
     for (int pass = 0; pass < 2; ++pass) {
         if (int status = measure("v4", heap, v4, rounds)) return status;
         if (int status = measure("v3", heap, v3, rounds)) return status;
+        std::fflush(stdout);
 #if defined(__GLIBC__)
         mallopt(M_MMAP_THRESHOLD, 1 << 30);
         mallopt(M_TRIM_THRESHOLD, 1 << 30);
@@ -214,3 +215,14 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+#if defined(__wasm__)
+// The WebAssembly build is a reactor whose runner calls this export: a
+// command module's exit through WASI brings Node 20 down once the module's
+// memory is this large.
+extern "C" __attribute__((export_name("velk_bench_scx_parse"))) int velkBenchScxParse(int rounds) {
+    return runBenchmark(std::max(1, rounds));
+}
+#else
+int main(int argc, char** argv) { return runBenchmark(argc > 1 ? std::max(1, std::atoi(argv[1])) : 9); }
+#endif
