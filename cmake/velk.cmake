@@ -54,7 +54,9 @@ function(velk_room target dir)
       add_executable(${name} ${fuzzer})
       target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
       target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-      target_link_libraries(${name} PRIVATE ${target})
+      # Debian's libFuzzer runtime is built against libstdc++; its symbols do
+      # not clash with libc++'s (std:: against std::__1).
+      target_link_libraries(${name} PRIVATE ${target} stdc++)
     endforeach()
   endif()
 endfunction()

@@ -3,16 +3,22 @@
 // xvfb-run (see CMakeLists.txt), which sets DISPLAY.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { distinctColours, outputPath, velkBinary, waitForLine } from './harness.mjs';
+import { demoGame, distinctColours, outputPath, velkBinary, waitForLine } from './harness.mjs';
 
-test('velk opens its window and the game page loads and renders', async () => {
+test('velk opens its window on the demo game and the game page loads and renders', async () => {
   assert.ok(process.env.DISPLAY, 'the window test runs under an X server');
-  const velk = spawn(velkBinary, [], { stdio: ['ignore', 'pipe', 'pipe'] });
+  // A configuration folder of its own, so that no saved choice of this machine counts.
+  const env = { ...process.env, XDG_CONFIG_HOME: mkdtempSync(join(tmpdir(), 'velk-window-')) };
+  const velk = spawn(velkBinary, ['--game', demoGame], { stdio: ['ignore', 'pipe', 'pipe'], env });
   try {
-    await waitForLine(velk, 'stderr', /velk: game page loaded/, 60_000);
-    await sleep(5_000);
+    // Both lines, in either order: the hand-over may come before the load when the load is slow.
+    await waitForLine(velk, 'stderr', /^(?=[\s\S]*velk: game page loaded)(?=[\s\S]*velk: handed over to the game window)/, 60_000);
+    await sleep(1_000);
     const path = outputPath('window.png');
     const capture = (args) => {
       const grab = ['-loglevel', 'error', '-y', '-f', 'x11grab', '-video_size', '1920x1080', '-i', process.env.DISPLAY];

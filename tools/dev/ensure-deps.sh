@@ -10,7 +10,7 @@ packages=(
   libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32 wasi-libc
   cmake ninja-build pkg-config googletest
   libwebkit2gtk-4.1-dev ffmpeg libpng-dev libjpeg62-turbo-dev
-  chromium xvfb xauth
+  chromium xvfb xauth x11-utils
 )
 missing=()
 for package in "${packages[@]}"; do
