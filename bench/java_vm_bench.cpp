@@ -145,65 +145,69 @@ double cpuSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// Runs the program on the machine; returns the best time and the result.
-bool runOurs(const Program& program, int rounds, double& best, std::string& result) {
+// The program loaded on the machine, ready to run.
+struct Ours {
     velk::java::SimpleJavaHost host;
-    host.registerNative("String", "length", [](velk::java::JavaContext&, const velk::java::JavaValue& receiver,
-                                               std::span<const velk::java::JavaValue>) {
-        return velk::java::HostResult::value(velk::java::JavaValue::integer(std::int32_t(receiver.text().size())));
-    });
-    if (auto loaded = host.load(program.java); !loaded) {
-        std::fprintf(stderr, "%s: %s\n", program.name, loaded.error().message().c_str());
-        return false;
+
+    bool load(const Program& program) {
+        host.registerNative("String", "length", [](velk::java::JavaContext&, const velk::java::JavaValue& receiver,
+                                                   std::span<const velk::java::JavaValue>) {
+            return velk::java::HostResult::value(velk::java::JavaValue::integer(std::int32_t(receiver.text().size())));
+        });
+        if (auto loaded = host.load(program.java); !loaded) {
+            std::fprintf(stderr, "%s: %s\n", program.name, loaded.error().message().c_str());
+            return false;
+        }
+        return true;
     }
-    best = 1e9;
-    for (int round = 0; round < rounds; ++round) {
+
+    // One timed run; false on a failure.
+    bool run(const Program& program, double& took, std::string& result) {
         const double start = cpuSeconds();
         auto value = host.runStatic("Bench", "run");
-        const double took = cpuSeconds() - start;
+        took = cpuSeconds() - start;
         if (!value) {
             std::fprintf(stderr, "%s: %s\n", program.name, value.error().message().c_str());
             return false;
         }
         result = velk::java::concatText(*value);
-        best = std::min(best, took);
+        return true;
     }
-    return true;
-}
+};
 
-#if defined(__wasi__)
-bool runLua(const Program&, int, const std::string&, double&, std::string&) { return false; }
-#else
-bool runLua(const Program& program, int rounds, const std::string& lua, double& best, std::string& result) {
-    char path[] = "/tmp/velk-bench-XXXXXX.lua";
-    const int fd = mkstemps(path, 4);
-    if (fd < 0) return false;
-    close(fd);
-    {
+#if !defined(__wasi__)
+// The Lua program in a temporary file, run as a whole lua5.4 process that
+// reports the processor time of its work.
+struct Theirs {
+    std::string path;
+
+    bool write(const Program& program) {
+        char name[] = "/tmp/velk-bench-XXXXXX.lua";
+        const int fd = mkstemps(name, 4);
+        if (fd < 0) return false;
+        close(fd);
+        path = name;
         std::ofstream out(path);
         out << "local clock = os.clock\nlocal start = clock()\n"
             << program.lua << "\nio.write(string.format('%.6f %s\\n', clock() - start, tostring(result)))\n";
+        return bool(out);
     }
-    best = 1e9;
-    bool ok = true;
-    for (int round = 0; round < rounds && ok; ++round) {
+    ~Theirs() {
+        if (!path.empty()) std::remove(path.c_str());
+    }
+
+    bool run(const std::string& lua, double& took, std::string& result) {
         const std::string command = lua + " " + path;
         FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) {
-            ok = false;
-            break;
-        }
+        if (!pipe) return false;
         char line[256] = {};
-        double took = 0;
         char value[128] = {};
-        if (!std::fgets(line, sizeof line, pipe) || std::sscanf(line, "%lf %127s", &took, value) != 2) ok = false;
+        const bool ok = std::fgets(line, sizeof line, pipe) && std::sscanf(line, "%lf %127s", &took, value) == 2;
         pclose(pipe);
-        best = std::min(best, took);
         result = value;
+        return ok;
     }
-    std::remove(path);
-    return ok;
-}
+};
 #endif
 
 }  // namespace
@@ -212,35 +216,53 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::string lua = argc > 2 ? argv[2] : "lua5.4";
 #if defined(__wasi__)
+    (void)lua;
     std::printf("%-8s %12s  %s\n", "program", "velk wasm (s)", "result");
     for (const Program& program : kPrograms) {
-        double ours = 0;
+        Ours ours;
+        if (!ours.load(program)) return 1;
+        double best = 1e9, took = 0;
         std::string result;
-        if (!runOurs(program, rounds, ours, result)) return 1;
-        std::printf("%-8s %12.4f  %s\n", program.name, ours, result.c_str());
+        for (int round = 0; round < rounds; ++round) {
+            if (!ours.run(program, took, result)) return 1;
+            best = std::min(best, took);
+        }
+        std::printf("%-8s %12.4f  %s\n", program.name, best, result.c_str());
     }
-    (void)lua;
     return 0;
-#endif
+#else
     std::printf("%-8s %12s %12s %8s  %s\n", "program", "velk (s)", "lua5.4 (s)", "ratio", "result");
     int failures = 0;
     for (const Program& program : kPrograms) {
-        double ours = 0, theirs = 0;
-        std::string ourResult, luaResult;
-        if (!runOurs(program, rounds, ours, ourResult)) {
+        Ours ours;
+        Theirs theirs;
+        if (!ours.load(program) || !theirs.write(program)) {
             ++failures;
             continue;
         }
-        if (!runLua(program, rounds, lua, theirs, luaResult)) {
-            std::printf("%-8s %12.4f %12s %8s  %s (lua5.4 did not run)\n", program.name, ours, "-", "-",
-                        ourResult.c_str());
+        // Rounds alternate between the two, so both meet the same neighbours.
+        double bestOurs = 1e9, bestTheirs = 1e9, took = 0;
+        std::string ourResult, luaResult;
+        bool ok = true;
+        for (int round = 0; round < rounds && ok; ++round) {
+            ok = ours.run(program, took, ourResult);
+            bestOurs = std::min(bestOurs, took);
+            if (ok && !theirs.run(lua, took, luaResult)) {
+                std::printf("%-8s %12.4f %12s %8s  %s (%s did not run)\n", program.name, bestOurs, "-", "-",
+                            ourResult.c_str(), lua.c_str());
+                ok = false;
+            }
+            bestTheirs = std::min(bestTheirs, took);
+        }
+        if (!ok) {
             ++failures;
             continue;
         }
         const bool same = ourResult == luaResult;
-        std::printf("%-8s %12.4f %12.4f %7.2fx  %s%s\n", program.name, ours, theirs, ours / theirs, ourResult.c_str(),
-                    same ? "" : (" (lua5.4: " + luaResult + ")").c_str());
+        std::printf("%-8s %12.4f %12.4f %7.2fx  %s%s\n", program.name, bestOurs, bestTheirs, bestOurs / bestTheirs,
+                    ourResult.c_str(), same ? "" : (" (lua5.4: " + luaResult + ")").c_str());
         if (!same) ++failures;
     }
     return failures ? 1 : 0;
+#endif
 }

@@ -257,8 +257,17 @@ public:
                     const Instr test = code_.instrs[std::size_t(exit)];
                     const Instr operand = code_.instrs[std::size_t(exit) + 1];
                     drop(1, 0);
-                    loopAt = emit(Opcode::IncLoopLess, 0, 0, loopSteps, increment.a);
-                    emit(Opcode::Data, 0, bodyStart, std::uint16_t(increment.c));
+                    // A body that is one straight line starts with its Step:
+                    // later passes count it here and start after it.
+                    int again = bodyStart;
+                    int passSteps = loopSteps;
+                    if (stepAt_ == bodyStart && lastLabel_ <= stepAt_ &&
+                        passSteps + code_.instrs[std::size_t(bodyStart)].c <= 0xFFFF) {
+                        passSteps += code_.instrs[std::size_t(bodyStart)].c;
+                        again = bodyStart + 1;
+                    }
+                    loopAt = emit(Opcode::IncLoopLess, 0, 0, std::uint16_t(passSteps), increment.a);
+                    emit(Opcode::Data, 0, again, std::uint16_t(increment.c));
                     emit(Opcode::Data, 0, operand.c, test.b, test.op == Opcode::LessJumpFalseLL ? 1 : 0);
                     code_.lines[std::size_t(loopAt)] = code_.lines[std::size_t(exit)];
                 } else if (fusable(1) && back(1).op == Opcode::IncLocal && back(1).c <= 0xFFFF) {

@@ -292,8 +292,12 @@ class A {
 
 TEST(JavaMachine, BudgetLimitsSteps) {
     SimpleJavaHost host(MachineOptions{.budget = 1000, .maxDepth = 128});
-    ASSERT_TRUE(host.load("class B { static void spin() { while (true) { } } static int small() { return 1 + 2; } }")
+    ASSERT_TRUE(host.load("class B { static void spin() { while (true) { } } static int small() { return 1 + 2; }\n"
+                          "static int counted() { int x = 0; for (int i = 0; i < 1000000; i++) { x++; } return x; } }")
                     .has_value());
+    auto counted = host.runStatic("B", "counted");
+    ASSERT_FALSE(counted.has_value());
+    EXPECT_EQ(counted.error().message(), "B.counted (source line 2): Java execution budget exceeded");
     auto spun = host.runStatic("B", "spin");
     ASSERT_FALSE(spun.has_value());
     EXPECT_EQ(spun.error().message(), "B.spin (source line 1): Java execution budget exceeded");
