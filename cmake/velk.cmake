@@ -7,7 +7,12 @@
 
 set(VELK_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
-if(VELK_SANITIZE AND NOT VELK_WASM)
+if(VELK_FUZZ AND NOT VELK_WASM)
+  # Fuzzing needs the code under test instrumented for coverage and checked
+  # by the sanitizers, not only the fuzz target itself.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(VELK_SANITIZE AND NOT VELK_WASM)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
@@ -18,6 +23,8 @@ function(velk_room target dir)
   cmake_parse_arguments(ROOM "CORE" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "_(test|fuzz)\\.cpp$")
+  # A program's main.cpp belongs to its executable, not to the room's library.
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   file(GLOB fuzzers CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
 

@@ -75,10 +75,18 @@ test('velk --game shows the splash, then hands over to the game window titled wi
     assert.match(viewable(main.id), /Map State: IsViewable/);
     await waitFor('the splash closes', () => !windows().some((w) => w.name === 'VELK REV'), 5_000);
   } finally {
-    velk.kill('SIGTERM');
+    await stopProcess(velk);
     rmSync(scratch, { recursive: true, force: true });
   }
 });
+
+// Ends the client and waits until it has gone, with its windows.
+async function stopProcess(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const ended = new Promise((resolve) => child.once('exit', resolve));
+  child.kill('SIGTERM');
+  await ended;
+}
 
 test('without any game folder the client asks before it opens a window', async () => {
   const scratch = mkdtempSync(join(tmpdir(), 'velk-window-'));
@@ -91,7 +99,7 @@ test('without any game folder the client asks before it opens a window', async (
     assert.ok(!windows().some((w) => w.name === 'VELK REV' || w.name.startsWith('VELK Standalone - ')),
       'no window of the client opens while the question is open');
   } finally {
-    velk.kill('SIGTERM');
+    await stopProcess(velk);
     rmSync(scratch, { recursive: true, force: true });
   }
 });

@@ -106,10 +106,3 @@ TEST_F(ToolFiles, FailuresExitWithTheMessageLastOnStandardError) {
 
 }  // namespace
 }  // namespace velk::tool
-
-// The command library also holds velk-tool's own main(); a main() defined
-// here keeps the linker from taking that one instead of the test runner's.
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
