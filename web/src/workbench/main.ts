@@ -6,6 +6,9 @@ import { CoreModule } from '../core/core_module';
 import { DataCore, type CatalogueRecord } from '../data/data_core';
 import { openOverlayStore } from '../data/overlay_store';
 import { VirtualFileSystem } from '../data/virtual_file_system';
+import { previewFilesOf } from '../viewer/game_files';
+import { PreviewSuperseded } from '../viewer/scx_preview';
+import { ViewerKit } from '../viewer/viewer_kit';
 import { CatalogueView } from './catalogue_view';
 import { describeFile } from './inspector';
 
@@ -45,7 +48,10 @@ class Workbench {
   private generation = 0;
   private readonly catalogue: CatalogueView;
 
-  constructor(private readonly data: DataCore) {
+  constructor(
+    private readonly data: DataCore,
+    private readonly viewer: ViewerKit | null,
+  ) {
     this.catalogue = new CatalogueView(
       {
         filters: element('catalogue-filters'),
@@ -64,6 +70,8 @@ class Workbench {
     this.booted = booted;
     this.catalogue.show(booted.source.files);
     element('inspector').textContent = 'Select a file of the catalogue.';
+    element('diagnostics').textContent = '';
+    this.viewer?.viewer.clear();
     document.body.dataset.source = booted.isHost ? 'host' : 'folder';
   }
 
@@ -76,6 +84,7 @@ class Workbench {
     const generation = ++this.generation;
     const booted = this.booted;
     if (!booted) return;
+    if (this.viewer && /\.scx$/i.test(record.path)) return this.showMesh(this.viewer, booted, record.path);
     const inspector = element('inspector');
     inspector.textContent = `Reading ${record.path}…`;
     let text: string;
@@ -85,6 +94,26 @@ class Workbench {
       text = `Unsupported format: ${messageOf(error)}`;
     }
     if (generation === this.generation) inspector.textContent = text;
+  }
+
+  // Shows a mesh in the viewport with its textures; the diagnostics line
+  // describes it, or says the file could not be shown.
+  private async showMesh(kit: ViewerKit, booted: BootedSource, path: string): Promise<void> {
+    const diagnostics = element('diagnostics');
+    const inspector = element('inspector');
+    diagnostics.textContent = `Reading ${path}…`;
+    delete document.body.dataset.mesh;
+    try {
+      const result = await kit.showScx(previewFilesOf(booted.source, this.data), path);
+      diagnostics.textContent = result.summary;
+      inspector.textContent = result.warnings.length ? result.warnings.join('\n') : `${path}\nNo warnings.`;
+      document.body.dataset.mesh = 'shown';
+    } catch (error) {
+      if (error instanceof PreviewSuperseded) return;
+      diagnostics.textContent = 'Unsupported format';
+      inspector.textContent = `${path}: ${messageOf(error)}`;
+      document.body.dataset.mesh = 'failed';
+    }
   }
 }
 
@@ -104,7 +133,13 @@ async function main(): Promise<void> {
   }
 
   const data = new DataCore(core);
-  const workbench = new Workbench(data);
+  let viewer: ViewerKit | null = null;
+  try {
+    viewer = new ViewerKit(element('viewport'), core);
+  } catch (error) {
+    element('diagnostics').textContent = messageOf(error);
+  }
+  const workbench = new Workbench(data, viewer);
   const boot = new GameBoot(data, bootView, (booted) => workbench.setSource(booted));
   window.velkWorkbench = {
     data,
