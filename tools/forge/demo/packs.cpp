@@ -1,7 +1,7 @@
 // The demo's resource packs. Ids follow the game's conventions: the high
 // 16 bits of a reference select a dependency slot of the pack.
 #include "tools/forge/demo/demo_game.h"
-#include "tools/forge/writers/rpak_writer.h"
+#include "engine/data/rpak_writer.h"
 
 namespace velk::forge {
 namespace {
@@ -10,18 +10,25 @@ enum EntryType : std::uint8_t { kGround = 1, kTexture = 7, kObjectType = 8, kLig
 
 using Properties = std::vector<std::pair<std::string, std::string>>;
 
-RpakEntry entry(std::uint32_t id, EntryType type, std::string alias, const Properties& properties,
-                std::uint32_t superId = 0) {
-    return RpakEntry{.superId = superId, .typeId = id, .type = type, .alias = std::move(alias),
-                     .payload = propertyText(properties)};
+// Entry property text: one "key value" line per property.
+std::vector<std::uint8_t> propertyText(const Properties& properties) {
+    std::string text;
+    for (const auto& [key, value] : properties) text += key + " " + value + "\r\n";
+    return propertyPayload(text);
 }
 
-RpakEntry texture(std::uint32_t id, std::string alias, std::string sourceFile) {
+RpakDraftEntry entry(std::uint32_t id, EntryType type, std::string alias, const Properties& properties,
+                     std::uint32_t superId = 0) {
+    return RpakDraftEntry{.superId = superId, .typeId = id, .type = type, .compatibility = 1.0f,
+                          .alias = std::move(alias), .payload = propertyText(properties)};
+}
+
+RpakDraftEntry texture(std::uint32_t id, std::string alias, std::string sourceFile) {
     return entry(id, kTexture, std::move(alias), {{"sourcefile", std::move(sourceFile)}});
 }
 
-RpakPack carPack() {
-    return RpakPack{
+RpakDraft carPack() {
+    return RpakDraft{
         // Slot 1 points into the shared parts pack, written dotted as the game does.
         .dependencies = {{.id = 0x00010000, .path = "parts"}},
         .entries = {
@@ -40,8 +47,8 @@ RpakPack carPack() {
     };
 }
 
-RpakPack partsPack() {
-    return RpakPack{
+RpakDraft partsPack() {
+    return RpakDraft{
         .entries = {
             entry(0x0005, kRender, "sport_wheel",
                   {{"sourcefile", "parts/wheels/sport_wheel.scx"}, {"texture", "0x6"}, {"texture", "0x7"}}),
@@ -52,8 +59,8 @@ RpakPack partsPack() {
     };
 }
 
-RpakPack trackPack() {
-    return RpakPack{
+RpakDraft trackPack() {
+    return RpakDraft{
         .entries = {
             entry(0x0001, kGround, "harbor_ground",
                   {{"sourcefile", "maps/Harbor/ground.scx"}, {"texture", "0x2"}, {"texture", "0x3"}}),
@@ -63,8 +70,8 @@ RpakPack trackPack() {
     };
 }
 
-RpakPack frontendPack() {
-    return RpakPack{
+RpakDraft frontendPack() {
+    return RpakDraft{
         .entries = {
             texture(0x0001, "menu_background", "frontend/menu/background.png"),
             texture(0x0002, "menu_logo", "frontend/menu/logo.ptx"),
@@ -72,8 +79,8 @@ RpakPack frontendPack() {
     };
 }
 
-RpakPack systemPack() {
-    return RpakPack{
+RpakDraft systemPack() {
+    return RpakDraft{
         .entries = {
             texture(0x0001, "checker", "system/textures/checker.png"),
         },
