@@ -26,6 +26,7 @@ std::vector<ForgedFile> demoTextures();
 std::vector<ForgedFile> demoPacks();
 std::vector<ForgedFile> demoConfigs();
 std::vector<ForgedFile> demoScripts();
+std::vector<ForgedFile> demoCompiledClasses();
 std::vector<ForgedFile> demoSounds();
 std::vector<ForgedFile> demoSaves();
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -22,6 +23,8 @@
 #include "engine/formats/texture_list.h"
 #include "engine/formats/tga_decoder.h"
 #include "engine/script/java/java_parser.h"
+#include "engine/script/tufa/tufa_decompiler.h"
+#include "engine/script/tufa/tufa_reader.h"
 
 namespace velk::forge {
 namespace {
@@ -199,6 +202,26 @@ TEST_F(DemoGame, EveryScriptParses) {
     for (const ForgedFile* file : scripts) {
         const auto program = java::parseJava(decodeWindows1252(file->bytes));
         EXPECT_TRUE(program.has_value()) << file->path << ": " << program.error().message();
+    }
+}
+
+TEST_F(DemoGame, CompiledClassesDecompileToSourceThatParses) {
+    const auto compiled = withExtension(".class");
+    ASSERT_FALSE(compiled.empty());
+    for (const ForgedFile* file : compiled) {
+        const auto classes = tufa::readTufaFile(file->bytes);
+        ASSERT_TRUE(classes.has_value()) << file->path << ": " << classes.error().message();
+        ASSERT_EQ(classes->size(), 1u);
+        const auto decompiled = tufa::decompileClass(classes->front());
+        ASSERT_TRUE(decompiled.has_value()) << file->path << ": " << decompiled.error().message();
+        EXPECT_TRUE(decompiled->diagnostics.empty()) << decompiled->source;
+        const auto program = java::parseJava(decompiled->source);
+        EXPECT_TRUE(program.has_value()) << file->path << ": " << program.error().message() << "\n" << decompiled->source;
+        // The class sits where its name puts it: java.{package}.{Name} in system/scripts/{package}/{Name}.class.
+        ASSERT_TRUE(decompiled->name.starts_with("java."));
+        std::string expected = "system/scripts/" + decompiled->name.substr(5) + ".class";
+        std::replace(expected.begin() + 15, expected.end() - 6, '.', '/');
+        EXPECT_EQ(file->path, expected);
     }
 }
 

@@ -18,6 +18,7 @@ std::string crlf(std::string_view text) {
 constexpr std::string_view kInit = R"java(package java.game;
 
 import java.lang.*;
+import java.demo.*;
 
 // Start-up of the demo game: the engine constructs one Init when the game starts.
 public class Init
@@ -33,6 +34,7 @@ public class Init
 		garage.addPart( "sport_wheel", 18 );
 		garage.addPart( "sport_wheel", 18 );
 		System.log( garage.describe() );
+		System.log( "Grip score: " + Tuning.gripScore( 2, 5 ) );
 	}
 }
 )java";
