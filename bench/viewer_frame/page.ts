@@ -4,40 +4,11 @@
 // with the scene cleared, side by side. Results land in window.benchResult.
 import { CoreModule } from '../../web/src/core/core_module';
 import { ViewerKit } from '../../web/src/viewer/viewer_kit';
+import { FixtureWriter as Writer } from '../../web/src/viewer/fixture_writer';
 
 const MESHES = 500;
 const TEXTURES = 8;
 const FRAMES = 240;
-
-class Writer {
-  private bytes: number[] = [];
-  u8(...values: number[]): this {
-    for (const v of values) this.bytes.push(v & 0xff);
-    return this;
-  }
-  u16(...values: number[]): this {
-    for (const v of values) this.u8(v, v >> 8);
-    return this;
-  }
-  u32(...values: number[]): this {
-    for (const v of values) this.u16(v & 0xffff, v >>> 16);
-    return this;
-  }
-  f32(...values: number[]): this {
-    const view = new DataView(new ArrayBuffer(4));
-    for (const v of values) {
-      view.setFloat32(0, v, true);
-      this.u8(view.getUint8(0), view.getUint8(1), view.getUint8(2), view.getUint8(3));
-    }
-    return this;
-  }
-  append(bytes: Uint8Array): this {
-    return this.u8(...bytes);
-  }
-  done(): Uint8Array<ArrayBuffer> {
-    return Uint8Array.from(this.bytes);
-  }
-}
 
 // 500 boxes of 40 cm on a grid, 24 vertices each with normals and uv.
 function scene(): Uint8Array {

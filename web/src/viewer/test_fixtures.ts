@@ -4,48 +4,12 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { CoreModule } from '../core/core_module';
 import { FormatsCore } from './formats_core';
+import { FixtureWriter as Writer } from './fixture_writer';
 
 export async function loadFormatsCore(): Promise<FormatsCore> {
   const path = process.env.VELK_CORE_WASM;
   assert.ok(path, 'VELK_CORE_WASM must name the built core module');
   return new FormatsCore(await CoreModule.load(new Uint8Array(readFileSync(path)), { report: () => {} }));
-}
-
-class Writer {
-  private bytes: number[] = [];
-  u8(...values: number[]): this {
-    for (const v of values) this.bytes.push(v & 0xff);
-    return this;
-  }
-  u16(...values: number[]): this {
-    for (const v of values) this.u8(v, v >> 8);
-    return this;
-  }
-  u32(...values: number[]): this {
-    for (const v of values) this.u16(v & 0xffff, v >>> 16);
-    return this;
-  }
-  f32(...values: number[]): this {
-    const view = new DataView(new ArrayBuffer(4));
-    for (const v of values) {
-      view.setFloat32(0, v, true);
-      this.u8(view.getUint8(0), view.getUint8(1), view.getUint8(2), view.getUint8(3));
-    }
-    return this;
-  }
-  text(text: string): this {
-    for (const c of text) this.u8(c.charCodeAt(0));
-    return this;
-  }
-  append(bytes: Uint8Array): this {
-    return this.u8(...bytes);
-  }
-  get length(): number {
-    return this.bytes.length;
-  }
-  done(): Uint8Array<ArrayBuffer> {
-    return Uint8Array.from(this.bytes);
-  }
 }
 
 // A version-4 mesh: one material (named, main texture `texture`) per triangle
@@ -78,4 +42,4 @@ export function tgaGrey(left: number, right: number): Uint8Array<ArrayBuffer> {
   return new Writer().u8(0, 0, 3).u16(0, 0).u8(0).u16(0, 0, 2, 1).u8(8, 0x20, left, right).done();
 }
 
-export { Writer as FixtureWriter };
+export { FixtureWriter } from './fixture_writer';
