@@ -44,11 +44,11 @@ struct NativeEnvironment {
     // Calls a script method by name on a receiver in a new asynchronous
     // invocation (the class runtime's overload rules apply); `done` receives
     // the result when the invocation ends.
-    std::function<void(const JavaValue& receiver, std::string_view method, std::vector<JavaValue> arguments,
+    std::function<void(const java::JavaValue& receiver, std::string_view method, std::vector<java::JavaValue> arguments,
                        java::JavaMachine::Completion done)>
         callAsync;
     // The class of an object value, for natives that name it (its full name).
-    std::function<Symbol(const JavaValue&)> classOf;
+    std::function<java::Symbol(const java::JavaValue&)> classOf;
 
     // Engine hooks.
     std::function<void()> exitHandler;                  // the game asked to quit
