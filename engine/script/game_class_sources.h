@@ -1,0 +1,42 @@
+// The game's class sources for the runtime: classes found in the game
+// folder (ClassSources), their resource literals resolved through the
+// resource store (ResourceLiterals), and every file or pack they wait for
+// read through the driver's fetcher.
+#pragma once
+
+#include "engine/script/class_sources.h"
+#include "engine/script/java_runtime.h"
+#include "engine/script/resource_literals.h"
+
+namespace velk::script {
+
+class GameClassSources final : public ClassSourceProvider {
+public:
+    // The store and its catalogue must outlive the sources.
+    GameClassSources(ResourceStore& store, FileFetcher fetch);
+
+    ClassSources& sources() { return sources_; }
+    ResourceLiterals& literals() { return literals_; }
+
+    Result<std::optional<ClassLocation>> resolveImport(std::string_view className,
+                                                       std::string_view importedBy) override;
+    Result<std::shared_ptr<const std::string>> readSource(std::string_view path) override;
+    std::optional<std::string> awaitedFile() const override;
+    void forgetAwaited() override {
+        awaitedFile_.reset();
+        awaitedPack_.reset();
+    }
+    void fetchAwaited(std::function<void()> done) override;
+    Result<std::optional<double>> resolveResourceId(std::string_view pack, double id, std::string_view path) override;
+
+private:
+    ResourceStore& store_;
+    ClassSources sources_;
+    ResourceLiterals literals_;
+    FileFetcher fetch_;
+    // What the last lookup waits for: a source file or a pack.
+    std::optional<std::string> awaitedFile_;
+    std::optional<std::string> awaitedPack_;
+};
+
+}  // namespace velk::script

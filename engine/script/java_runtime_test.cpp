@@ -1,0 +1,263 @@
+#include "engine/script/java_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace velk::script {
+namespace {
+
+using java::intern;
+
+// Class sources held in memory: class name -> (path, text). A path listed in
+// `delayed` is only "read" when the test releases it.
+class MemorySources final : public ClassSourceProvider {
+public:
+    void add(std::string className, std::string path, std::string text) {
+        classes[std::move(className)] = path;
+        files[std::move(path)] = std::move(text);
+    }
+
+    Result<std::optional<ClassLocation>> resolveImport(std::string_view className, std::string_view) override {
+        awaited_.reset();
+        auto found = classes.find(std::string(className));
+        if (found == classes.end()) return std::optional<ClassLocation>();
+        ++resolved;
+        return std::optional<ClassLocation>(ClassLocation{found->second, nullptr});
+    }
+    Result<std::shared_ptr<const std::string>> readSource(std::string_view path) override {
+        awaited_.reset();
+        if (delayed.contains(std::string(path))) {
+            awaited_ = std::string(path);
+            return fail("waiting");
+        }
+        auto found = files.find(std::string(path));
+        if (found == files.end()) return fail(std::format("no file {}", path));
+        return std::make_shared<const std::string>(found->second);
+    }
+    std::optional<std::string> awaitedFile() const override { return awaited_; }
+    void forgetAwaited() override { awaited_.reset(); }
+    void fetchAwaited(std::function<void()> done) override {
+        if (releaseAtOnce) {
+            delayed.erase(*awaited_);
+            done();
+        } else {
+            pending.push_back({*awaited_, std::move(done)});
+        }
+    }
+    void releaseAll() {
+        auto waiting = std::move(pending);
+        pending.clear();
+        for (auto& [path, done] : waiting) {
+            delayed.erase(path);
+            done();
+        }
+    }
+
+    std::map<std::string, std::string> classes, files;
+    std::set<std::string> delayed;
+    bool releaseAtOnce = false;
+    std::vector<std::pair<std::string, std::function<void()>>> pending;
+    int resolved = 0;
+
+private:
+    std::optional<std::string> awaited_;
+};
+
+std::string text(const Result<JavaValue>& value) {
+    if (!value) return "error: " + value.error().message();
+    return java::concatText(*value);
+}
+
+struct RuntimeFixture : ::testing::Test {
+    MemorySources sources;
+    std::unique_ptr<JavaRuntime> runtime;
+
+    JavaRuntime& make(RuntimeOptions options = {}) {
+        options.sources = &sources;
+        runtime = std::make_unique<JavaRuntime>(std::move(options));
+        return *runtime;
+    }
+    Result<JavaValue> run(std::string_view className, std::string_view method, std::vector<JavaValue> args = {}) {
+        auto loaded = runtime->loadClass(className);
+        if (!loaded) return std::unexpected(loaded.error());
+        return runtime->invoke(JavaValue::classValue(intern(className)), method, std::move(args));
+    }
+};
+
+TEST_F(RuntimeFixture, ConstructorsRunInTheGamesOrder) {
+    sources.add("t.Base", "t/Base.java", R"(package t;
+public class Base {
+    public String log = "";
+    public int size = 1;
+    public Base() { log = log + "Base();"; }
+    public Base(int a, int b) { log = log + "Base(" + a + "," + b + ");"; }
+})");
+    sources.add("t.Middle", "t/Middle.java", R"(package t;
+public class Middle extends Base {
+    public int middleField = 7;
+    public Middle() { log = log + "Middle(" + middleField + ");"; }
+})");
+    sources.add("t.Leaf", "t/Leaf.java", R"(package t;
+public class Leaf extends Middle {
+    public int leafField = 3;
+    public Leaf(int a, int b) { super(a, b); log = log + "Leaf(" + middleField + "," + leafField + ");"; }
+    public Leaf() { log = log + "Leaf();"; }
+    public static String make2() { Leaf l = new Leaf(4, 5); return l.log; }
+    public static String make0() { Leaf l = new Leaf(); return l.log + l.leafField; }
+})");
+    make();
+    // super(a, b) skips Middle (no two-argument constructor) to Base, then
+    // runs Middle's field initializers, then Leaf's own.
+    EXPECT_EQ(text(run("t.Leaf", "make2")), "Base(4,5);Leaf(7,3);");
+    // No explicit chain: the parents' no-argument constructors first.
+    EXPECT_EQ(text(run("t.Leaf", "make0")), "Base();Middle(7);Leaf();3");
+}
+
+TEST_F(RuntimeFixture, OverloadsFollowTheScoreTable) {
+    sources.add("o.Calls", "o/Calls.java", R"(package o;
+public class Calls {
+    static String f(float x) { return "float"; }
+    static String f(String x) { return "String"; }
+    static String g(int x) { return "int " + x; }
+    static String h(int a, float b) { return "if"; }
+    static String h(float a, int b) { return "fi"; }
+    static String k(Object o) { return "Object"; }
+    static String k(Calls c) { return "Calls"; }
+    static String pickFloat() { return f(3); }
+    static String literalToInt() { return g(2.5); }
+    static String ambiguous() { return h(1, 1); }
+    static String nullPick() { return k(null); }
+    static String objectPick() { return k(new Calls()); }
+})");
+    make(gameRuntimeOptions(nullptr));
+    runtime.reset();
+    RuntimeOptions options = gameRuntimeOptions(&sources);
+    runtime = std::make_unique<JavaRuntime>(options);
+    const struct {
+        const char* method;
+        const char* expected;
+    } cases[] = {
+        {"pickFloat", "float"},
+        {"literalToInt", "int 2"},
+        {"ambiguous", "error: Calls.ambiguous (source line 12): Ambiguous Java source overload: o.Calls.h"},
+        // The null literal scores 5 for every parameter that is not primitive.
+        {"nullPick", "error: Calls.nullPick (source line 13): Ambiguous Java source overload: o.Calls.k"},
+        {"objectPick", "Calls"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text(run("o.Calls", c.method)), c.expected) << c.method;
+}
+
+TEST_F(RuntimeFixture, StaticsAreFoundThroughSubclassesAndInitializeOnce) {
+    sources.add("s.Parent", "s/Parent.java", R"(package s;
+public class Parent {
+    public static int inits = 0;
+    public static int counter = start();
+    static int start() { inits = inits + 1; return 40; }
+})");
+    sources.add("s.Child", "s/Child.java", R"(package s;
+public class Child extends Parent {
+    public static int viaObject() { Child c = new Child(); return c.counter + Parent.inits; }
+    public static int viaClass() { counter = counter + 2; return Child.counter; }
+})");
+    make();
+    EXPECT_EQ(text(run("s.Child", "viaObject")), "41");
+    EXPECT_EQ(text(run("s.Child", "viaClass")), "42");
+}
+
+TEST_F(RuntimeFixture, ImportsAndTheirFailures) {
+    sources.add("a.Thing", "a/Thing.java", "package a; public class Thing { static int v() { return 1; } }");
+    sources.add("b.Thing", "b/Thing.java", "package b; public class Thing { static int v() { return 2; } }");
+    sources.add("c.Uses", "c/Uses.java", R"(package c;
+import b.Thing;
+public class Uses { static int v() { return Thing.v(); } })");
+    sources.add("c.Both", "c/Both.java", R"(package c;
+import a.Thing;
+import b.Thing;
+public class Both { })");
+    sources.add("c.Missing", "c/Missing.java", "package c;\nimport d.Nowhere;\npublic class Missing { }");
+    make();
+    EXPECT_EQ(text(run("c.Uses", "v")), "2");
+    EXPECT_EQ(text(run("c.Both", "v")), "error: Ambiguous Java import Thing");
+    EXPECT_EQ(text(run("c.Missing", "v")), "error: Java import unresolved: d.Nowhere from c.Missing");
+    // A failed load leaves no record: once the import exists, it loads.
+    EXPECT_EQ(runtime->findClass(intern("c.Missing")), nullptr);
+    sources.add("d.Nowhere", "d/Nowhere.java", "package d; public class Nowhere { }");
+    EXPECT_TRUE(runtime->loadClass("c.Missing").has_value());
+    EXPECT_EQ(text(runtime->loadClass("x.Unknown").transform([](auto) { return JavaValue(); })),
+              "error: Java import unresolved: x.Unknown");
+}
+
+TEST_F(RuntimeFixture, MissingMethodsNameTheirKind) {
+    sources.add("n.Decl", "n/Decl.java", R"(package n;
+public class Decl {
+    public native int engineValue(int x);
+    static String callNative() { Decl d = new Decl(); return "" + d.engineValue(3); }
+    static String callNothing() { Decl d = new Decl(); return "" + d.nothing(3); }
+})");
+    make();
+    EXPECT_EQ(text(run("n.Decl", "callNative")),
+              "error: Decl.callNative (source line 4): Java native implementation missing: n.Decl.engineValue(int)");
+    EXPECT_EQ(text(run("n.Decl", "callNothing")),
+              "error: Decl.callNothing (source line 5): Java method/native missing: n.Decl.nothing(int)");
+    // Registered, the native answers.
+    ASSERT_TRUE(runtime->natives()
+                    .registerNative("n.Decl", "engineValue", {"int"},
+                                    [](NativeCall& call) {
+                                        return java::HostResult::value(
+                                            JavaValue::integer(std::int32_t(call.arguments[0].number()) * 2));
+                                    })
+                    .has_value());
+    EXPECT_EQ(text(run("n.Decl", "callNative")), "6");
+}
+
+TEST_F(RuntimeFixture, GameClassesLowerMethodsWhenFirstCalled) {
+    sources.add("java.game.Lazy", "sl/Lazy.java", R"(package java.game;
+public class Lazy {
+    int seed;
+    public Lazy() { seed = 5; }
+    public int twice() { return seed * 2; }
+    public static int run() { Lazy l = new Lazy(); return l.twice(); }
+})");
+    make(gameRuntimeOptions(nullptr));
+    ASSERT_TRUE(runtime->loadClass("java.game.Lazy").has_value());
+    const JavaRuntime::LoadedClass* lazy = runtime->findClass(intern("java.game.Lazy"));
+    ASSERT_NE(lazy, nullptr);
+    EXPECT_EQ(lazy->parsed->methods.size(), 1u);  // the constructor only
+    EXPECT_EQ(text(run("java.game.Lazy", "run")), "10");
+    EXPECT_EQ(lazy->parsed->methods.size(), 3u);
+}
+
+TEST_F(RuntimeFixture, AnAsynchronousCallWaitsForASourceFile) {
+    sources.add("java.game.Main", "sl/Main.java", R"(package java.game;
+public class Main { public static int go() { Helper h = new Helper(); return h.value() + 1; } })");
+    sources.add("java.game.Helper", "sl/Helper.java",
+                "package java.game; public class Helper { public int value() { return 41; } }");
+    make(gameRuntimeOptions(nullptr));
+    runtime = std::make_unique<JavaRuntime>(gameRuntimeOptions(&sources));
+    sources.delayed.insert("sl/Helper.java");
+    // Game classes lower only their constructors at load, so Main loads
+    // without Helper; calling go asynchronously first loads what go names,
+    // waiting for Helper's file, and goes on when it arrives.
+    ASSERT_TRUE(runtime->loadClass("java.game.Main").has_value());
+    std::optional<Result<JavaValue>> outcome;
+    ASSERT_TRUE(runtime->invokeAsync(JavaValue::classValue(intern("java.game.Main")), "go", {},
+                                     [&](Result<JavaValue> r) { outcome = std::move(r); })
+                    .has_value());
+    EXPECT_FALSE(outcome.has_value());
+    ASSERT_EQ(sources.pending.size(), 1u);
+    EXPECT_EQ(sources.pending.front().first, "sl/Helper.java");
+    sources.releaseAll();
+    EXPECT_EQ(runtime->machine().waitingThreads(), 0u);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(text(*outcome), "42");
+    // Synchronously a file that is not there yet is an error.
+    sources.delayed.insert("sl/Other.java");
+    sources.add("java.game.Other", "sl/Other.java", "package java.game; public class Other { }");
+    sources.delayed.insert("sl/Other.java");
+    EXPECT_EQ(text(runtime->loadClass("java.game.Other").transform([](auto) { return JavaValue(); })),
+              "error: Java source not available yet: sl/Other.java");
+}
+
+}  // namespace
+}  // namespace velk::script

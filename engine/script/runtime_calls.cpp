@@ -1,0 +1,479 @@
+// Calls, overloads, static initialization and the game's constructor order.
+#include <format>
+
+#include "engine/script/java_runtime.h"
+
+namespace velk::script {
+
+using java::builtins;
+using java::ChainKind;
+using java::HostResult;
+using java::intern;
+using java::PayloadKind;
+using java::TypeClass;
+
+namespace {
+
+std::string argumentTypes(std::span<const JavaValue> arguments) {
+    std::string out;
+    for (const JavaValue& argument : arguments) {
+        if (!out.empty()) out += ",";
+        out += argument.type()->text;
+    }
+    return out;
+}
+
+bool isPrimitive(Symbol type) {
+    switch (type->typeClass) {
+        case TypeClass::Int:
+        case TypeClass::Float:
+        case TypeClass::Double:
+        case TypeClass::Primitive: return true;
+        default: return false;
+    }
+}
+
+bool isObjectType(Symbol type) { return type->text == "Object" || type->text == "java.lang.Object"; }
+
+bool isFloating(Symbol type) {
+    return type->typeClass == TypeClass::Float || type->typeClass == TypeClass::Double;
+}
+
+// The first statement of a constructor when it is this(...) or super(...).
+const java::Expr* explicitChain(const ExecutableMethod& constructor) {
+    const java::Stmt* body = constructor.body.get();
+    if (!body || body->kind != java::StmtKind::Block || body->statements.empty()) return nullptr;
+    const java::Stmt& first = *body->statements.front();
+    if (first.kind != java::StmtKind::Expr || first.expr->kind != java::ExprKind::Call) return nullptr;
+    const java::Expr& callee = *first.expr->left;
+    if (callee.kind != java::ExprKind::Name || callee.slot >= 0) return nullptr;
+    if (callee.text != builtins().thisName && callee.text != builtins().superName) return nullptr;
+    return first.expr.get();
+}
+
+void namesIn(const java::Expr& expr, std::vector<Symbol>& out) {
+    if (expr.kind == java::ExprKind::Name && expr.slot < 0) out.push_back(expr.text);
+    for (const auto* child : {expr.left.get(), expr.right.get(), expr.extra.get()}) {
+        if (child) namesIn(*child, out);
+    }
+    for (const auto& item : expr.items) namesIn(*item, out);
+}
+
+// Runs `next` with the outcome of `first`, failure included.
+HostResult whenDone(HostResult first, std::function<HostResult(Result<JavaValue>)> next) {
+    switch (first.kind()) {
+        case HostResult::Kind::Value: return next(std::move(first.payload()));
+        case HostResult::Kind::Error: return next(std::unexpected(std::move(first.failure())));
+        case HostResult::Kind::Suspend: return first;
+        case HostResult::Kind::Invoke: {
+            java::HostContinuation previous = std::move(first.then());
+            java::HostContinuation chained = [previous = std::move(previous),
+                                              next = std::move(next)](Result<JavaValue> result) mutable {
+                HostResult answered = previous ? previous(std::move(result)) : HostResult::from(std::move(result));
+                return whenDone(std::move(answered), std::move(next));
+            };
+            if (first.hasArguments()) {
+                return HostResult::invoke(*first.method(), std::move(first.payload()), std::move(first.arguments()),
+                                          std::move(chained));
+            }
+            return HostResult::invokeThen(*first.method(), std::move(first.payload()), std::move(chained));
+        }
+    }
+    return first;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- overloads
+
+std::optional<int> JavaRuntime::parameterScore(Symbol declared, const JavaValue& argument,
+                                               bool forSourceMethod) const {
+    const Symbol type = argument.type();
+    const auto sameClass = [this](Symbol a, Symbol b) {
+        if (a == b) return true;
+        if (a->typeClass == TypeClass::String && b->typeClass == TypeClass::String) return true;
+        if (isObjectType(a) && isObjectType(b)) return true;
+        return resolveName(a) == resolveName(b);
+    };
+    // The distance up the lineage of a loaded class to `target`, or to an
+    // interface declared in the lineage (the declaring class's distance + 1).
+    const auto lineageDistance = [this](Symbol className, Symbol target) -> std::optional<int> {
+        LoadedClass* owner = mutableClass(resolveName(className));
+        if (!owner) return std::nullopt;
+        auto chain = lineageOf(owner);
+        if (!chain) return std::nullopt;
+        const Symbol wanted = resolveName(target);
+        int distance = 0;
+        for (const LoadedClass* at : *chain) {
+            if (at->name == wanted) return distance;
+            ++distance;
+        }
+        if (chain->back()->parentName == wanted) return distance;
+        distance = 0;
+        for (const LoadedClass* at : *chain) {
+            for (const std::string& interface : at->parsed->interfaces) {
+                if (resolveIn(*at, interface) == wanted) return distance + 1;
+            }
+            ++distance;
+        }
+        return std::nullopt;
+    };
+
+    if (argument.isNull()) {
+        if (isPrimitive(declared)) return std::nullopt;
+        if (isObjectType(type)) return 5;
+        if (sameClass(type, declared)) return 0;
+        if (isObjectType(declared)) return 20;
+        return lineageDistance(type, declared);
+    }
+    if (argument.kind() == PayloadKind::Resource && declared->typeClass == TypeClass::Int) return 1;
+    if (sameClass(type, declared)) return 0;
+    if (type->typeClass == TypeClass::Int && declared->typeClass == TypeClass::Float) return 1;
+    if (argument.isText() && isObjectType(type) && declared->typeClass == TypeClass::String) return 1;
+    if (type->typeClass == TypeClass::Int && declared->typeClass == TypeClass::Double) return 2;
+    if (type->typeClass == TypeClass::Float && declared->typeClass == TypeClass::Double) return 1;
+    if (isFloating(type) && declared->typeClass == TypeClass::Int) {
+        if (argument.numericLiteral()) return 4;
+        if (options_.allowNumericNarrowing) return 6;
+    }
+    if (forSourceMethod && options_.allowNumericStringArguments && argument.isNumber() &&
+        declared->typeClass == TypeClass::String) {
+        return 1000;
+    }
+    if (forSourceMethod && options_.allowResourceHandleArguments &&
+        resolveName(type)->text == "java.util.resource.ResourceRef" &&
+        resolveName(declared)->text == "java.util.resource.GameRef") {
+        return 8;
+    }
+    if (isObjectType(declared)) return 20;
+    if (argument.object()) {
+        if (auto distance = lineageDistance(argument.object()->className, declared)) return distance;
+    }
+    if (forSourceMethod && options_.isSourceReferenceCompatible &&
+        options_.isSourceReferenceCompatible(resolveName(declared), argument)) {
+        return 8;
+    }
+    return std::nullopt;
+}
+
+Result<const ExecutableMethod*> JavaRuntime::selectMethod(const LoadedClass& owner, Symbol name,
+                                                          std::span<const JavaValue> arguments) const {
+    const ExecutableMethod* best = nullptr;
+    int bestScore = 0;
+    bool tied = false;
+    bool tiedDiffer = false;
+    for (const auto& method : owner.parsed->methods) {
+        if (method->name != name || method->parameters.size() != arguments.size()) continue;
+        int sum = 0;
+        bool applicable = true;
+        for (std::size_t i = 0; i < arguments.size() && applicable; ++i) {
+            const auto score = parameterScore(method->parameters[i].type, arguments[i], true);
+            if (!score) applicable = false;
+            else sum += *score;
+        }
+        if (!applicable) continue;
+        if (!best || sum < bestScore) {
+            best = method.get();
+            bestScore = sum;
+            tied = false;
+            tiedDiffer = false;
+        } else if (sum == bestScore) {
+            // Equal signatures: the last declared wins.
+            bool same = true;
+            for (std::size_t i = 0; i < arguments.size(); ++i) {
+                same = same && method->parameters[i].type == best->parameters[i].type;
+            }
+            tied = true;
+            tiedDiffer = tiedDiffer || !same;
+            best = method.get();
+        }
+    }
+    if (tied && tiedDiffer) {
+        return fail(std::format("Ambiguous Java source overload: {}.{}", owner.name->text, name->text));
+    }
+    return best;
+}
+
+// ---------------------------------------------------------------- statics
+
+Result<void> JavaRuntime::ensureInitialized(LoadedClass& owner) {
+    if (owner.statics || owner.initializing) return {};
+    if (owner.parentName) {
+        if (LoadedClass* parent = mutableClass(owner.parentName); parent && parent != &owner) {
+            TRY(ensureInitialized(*parent));
+        }
+    }
+    owner.statics = java::CellRef<JavaObject>(new JavaObject(owner.name));
+    for (const java::ExecutableField& field : owner.parsed->fields) {
+        if (field.isStatic) owner.statics->insert(field.name, java::defaultValue(field.type));
+    }
+    // Static initializers run to their end at once, also under an
+    // asynchronous caller: nested uses see the values set so far.
+    owner.initializing = true;
+    const ExecutableMethod& initializer = machine_.fieldInitializer(*owner.parsed, true);
+    methodOwners_[&initializer] = &owner;
+    auto done = machine_.invoke(initializer, JavaValue::classValue(owner.name), {});
+    owner.initializing = false;
+    if (!done) {
+        owner.statics = {};  // the next use tries again
+        return std::unexpected(std::move(done).error());
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- calls
+
+HostResult JavaRuntime::callSource(LoadedClass& owner, const ExecutableMethod& method, const JavaValue& receiver,
+                                   java::JavaCallSite* site) {
+    if (options_.wallClockMs && CallTimings::isTimed(method.name->text)) {
+        const double start = options_.wallClockMs();
+        std::string key = std::format("{}.{}", owner.simpleName->text, method.name->text);
+        return HostResult::invokeThen(method, receiver, [this, start, key](Result<JavaValue> result) {
+            timings_.record(key, start, options_.wallClockMs() - start);
+            return HostResult::from(std::move(result));
+        });
+    }
+    // A method without parameters cannot lose an overload to another
+    // argument list: the call site may keep it.
+    if (site && method.parameters.empty()) {
+        site->receiverClass = receiver.object() ? receiver.object()->className : receiver.className();
+        if (site->receiverClass == owner.name || receiver.object()) site->method = &method;
+        else site->receiverClass = nullptr;
+    }
+    return HostResult::invoke(method, receiver);
+}
+
+bool JavaRuntime::acceptsAll(const LoadedClass& owner, const LoadedClass::NativeMethod& method,
+                             std::span<const JavaValue> arguments) const {
+    if (method.parameterTypes.size() != arguments.size()) return false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (!parameterScore(method.parameterTypes[i], arguments[i], false)) return false;
+    }
+    return true;
+}
+
+HostResult JavaRuntime::call(JavaContext& context, const JavaValue& receiver, Symbol name,
+                             std::span<const JavaValue> arguments, Symbol startClass, java::JavaCallSite& site) {
+    std::vector<JavaValue> copied(arguments.begin(), arguments.end());
+    return withSources(context, [this, receiver, name, copied = std::move(copied), startClass,
+                                 &site](JavaContext& ctx) -> HostResult {
+        const std::span<const JavaValue> args(copied);
+        Symbol start = startClass;
+        if (!start) {
+            if (const Symbol className = receiver.className()) start = className;
+            else if (receiver.isText()) start = builtins().javaLangString;
+            else if (const JavaObject* object = receiver.object()) start = object->className;
+            else if (const Symbol native = resolveName(receiver.type()); natives_.hasClass(native)) start = native;
+            else {
+                return HostResult::error(
+                    Error(std::format("Java call target unavailable: {}.{}", receiver.type()->text, name->text)));
+            }
+        }
+        std::vector<Symbol> visited;
+        bool nativeDeclared = false;
+        for (Symbol at = start; at;) {
+            for (Symbol seen : visited) {
+                if (seen == at) return HostResult::error(Error(std::format("Java inheritance cycle at {}", at->text)));
+            }
+            visited.push_back(at);
+            LoadedClass* owner = mutableClass(at);
+            if (owner) {
+                if (auto ready = ensureInitialized(*owner); !ready) return HostResult::error(std::move(ready).error());
+                if (owner->sourceMethods.contains(name->text) && !owner->loweredMethods.contains(name->text)) {
+                    // Hints first: a hint that waits for a file leaves the
+                    // method unlowered, so the retry hints again.
+                    if (ctx.asynchronous) {
+                        if (auto hinted = preloadTypeHints(*owner, {name->text}); !hinted) {
+                            return HostResult::error(std::move(hinted).error());
+                        }
+                    }
+                    if (auto lowered = lowerMethod(*owner, name); !lowered) {
+                        return HostResult::error(std::move(lowered).error());
+                    }
+                }
+                auto selected = selectMethod(*owner, name, args);
+                if (!selected) return HostResult::error(std::move(selected).error());
+                if (*selected) return callSource(*owner, **selected, receiver, startClass ? nullptr : &site);
+                for (const LoadedClass::NativeMethod& declared : owner->nativeMethods) {
+                    if (declared.name == name && acceptsAll(*owner, declared, args)) nativeDeclared = true;
+                }
+            }
+            if (natives_.hasClass(at)) {
+                auto answered = natives_.invoke(ctx, at, name, receiver, args, &nativeScorer_);
+                if (answered) return std::move(*answered);
+            }
+            if (!owner) break;
+            at = owner->parentName;
+        }
+        const char* what = nativeDeclared ? "Java native implementation missing" : "Java method/native missing";
+        return HostResult::error(
+            Error(std::format("{}: {}.{}({})", what, start->text, name->text, argumentTypes(args))));
+    });
+}
+
+// ---------------------------------------------------------------- objects
+
+HostResult JavaRuntime::instanceFields(LoadedClass& owner, const JavaValue& object) {
+    const JavaObject* target = object.object();
+    if (target && !instanceInitialized_[target].insert(owner.name).second) {
+        return HostResult::value(JavaValue::voidValue());
+    }
+    const ExecutableMethod& initializer = machine_.fieldInitializer(*owner.parsed, false);
+    methodOwners_[&initializer] = &owner;
+    return HostResult::invoke(initializer, object, {});
+}
+
+HostResult JavaRuntime::construct(JavaContext& context, Symbol typeName, std::span<const JavaValue> arguments) {
+    std::vector<JavaValue> copied(arguments.begin(), arguments.end());
+    return withSources(context, [this, typeName, copied = std::move(copied)](JavaContext& ctx) -> HostResult {
+        const Symbol resolved = resolveName(typeName);
+        LoadedClass* owner = mutableClass(resolved);
+        if (!owner && sourceLocations_.contains(resolved)) {
+            auto loaded = loadDependency(resolved, {});
+            if (!loaded) return HostResult::error(std::move(loaded).error());
+            owner = *loaded;
+        }
+        if (!owner) {
+            auto answered =
+                natives_.invoke(ctx, resolved, intern("<init>"), JavaValue::classValue(resolved), copied, &nativeScorer_);
+            if (answered) return std::move(*answered);
+            return HostResult::error(Error(
+                std::format("Java constructor/native missing: {}({})", resolved->text, argumentTypes(copied))));
+        }
+        if (auto ready = ensureInitialized(*owner); !ready) return HostResult::error(std::move(ready).error());
+        auto chain = lineageOf(owner);
+        if (!chain) return HostResult::error(std::move(chain).error());
+        auto* object = new JavaObject(owner->name);
+        const JavaValue value = JavaValue::object(object);
+        // Instance fields from the root of the lineage down, default values.
+        for (auto it = chain->rbegin(); it != chain->rend(); ++it) {
+            for (const java::ExecutableField& field : (*it)->parsed->fields) {
+                if (!field.isStatic && !object->find(field.name)) {
+                    object->insert(field.name, java::defaultValue(field.type));
+                }
+            }
+        }
+        return whenDone(runConstructor(*owner, value, copied), [this, value](Result<JavaValue> done) {
+            instanceInitialized_.erase(value.object());
+            if (!done) return HostResult::error(std::move(done).error());
+            return HostResult::value(value);
+        });
+    });
+}
+
+HostResult JavaRuntime::runConstructor(LoadedClass& owner, const JavaValue& object, std::vector<JavaValue> arguments) {
+    JavaContext context{machine_, 0, false};
+    auto selected = selectMethod(owner, owner.simpleName, arguments);
+    if (!selected) return HostResult::error(std::move(selected).error());
+    const ExecutableMethod* constructor = *selected;
+    if (!constructor) {
+        if (natives_.canInvoke(owner.name, intern("<init>"), arguments, &nativeScorer_)) {
+            HostResult first = owner.parentName ? parentConstructor(context, owner, object, {})
+                                                : HostResult::value(JavaValue::voidValue());
+            return java::andThen(std::move(first), [this, &owner, object, arguments](JavaValue) mutable {
+                return java::andThen(instanceFields(owner, object), [this, &owner, object, arguments](JavaValue) {
+                    JavaContext native{machine_, 0, false};
+                    auto answered =
+                        natives_.invoke(native, owner.name, intern("<init>"), object, arguments, &nativeScorer_);
+                    return answered ? std::move(*answered) : HostResult::value(JavaValue::voidValue());
+                });
+            });
+        }
+        bool hasConstructors = false;
+        for (const auto& method : owner.parsed->methods) hasConstructors |= method->name == owner.simpleName;
+        if (!arguments.empty() && (hasConstructors || !owner.parentName)) {
+            return HostResult::error(
+                Error(std::format("Java constructor missing: {}({})", owner.name->text, arguments.size())));
+        }
+    }
+    const java::Expr* chain = constructor ? explicitChain(*constructor) : nullptr;
+    if (chain && chain->left->text == builtins().superName) {
+        // Fields the super(...) arguments name get their literal initial
+        // values first, so the parent's constructor sees them.
+        std::vector<Symbol> names;
+        for (const auto& item : chain->items) namesIn(*item, names);
+        JavaObject* target = object.object();
+        for (const java::ExecutableField& field : owner.parsed->fields) {
+            if (field.isStatic || !field.expr || field.expr->kind != java::ExprKind::Literal || !target) continue;
+            for (Symbol name : names) {
+                if (name == field.name) {
+                    target->insert(field.name, java::coerce(field.expr->value, field.type));
+                    break;
+                }
+            }
+        }
+    }
+    HostResult first = HostResult::value(JavaValue::voidValue());
+    if (!chain) {
+        std::vector<JavaValue> parentArguments = constructor ? std::vector<JavaValue>{} : arguments;
+        first = owner.parentName ? parentConstructor(context, owner, object, std::move(parentArguments))
+                                 : HostResult::value(JavaValue::voidValue());
+        first = java::andThen(std::move(first), [this, &owner, object](JavaValue) {
+            return instanceFields(owner, object);
+        });
+    }
+    if (!constructor) return first;
+    return java::andThen(std::move(first), [constructor, object, arguments = std::move(arguments)](JavaValue) mutable {
+        return HostResult::invoke(*constructor, object, std::move(arguments));
+    });
+}
+
+HostResult JavaRuntime::parentConstructor(JavaContext& context, LoadedClass& owner, const JavaValue& object,
+                                          std::vector<JavaValue> arguments) {
+    return chainTo(context, owner.parentName, object, std::move(arguments));
+}
+
+// Runs the constructor of `target` (or of the nearest ancestor that takes
+// the arguments) on an object under construction.
+HostResult JavaRuntime::chainTo(JavaContext& context, Symbol target, const JavaValue& object,
+                                std::vector<JavaValue> arguments) {
+    LoadedClass* owner = mutableClass(target);
+    if (!owner) {
+        if (arguments.empty() && isObjectType(target)) return HostResult::value(JavaValue::voidValue());
+        auto answered = natives_.invoke(context, target, intern("<init>"), object, arguments, &nativeScorer_);
+        if (answered) return std::move(*answered);
+        return HostResult::error(
+            Error(std::format("Native constructor missing: {}({})", target->text, argumentTypes(arguments))));
+    }
+    if (arguments.empty()) return runConstructor(*owner, object, std::move(arguments));
+    // Walk up to the first class whose constructors take the arguments; the
+    // classes skipped on the way get their field initializers afterwards.
+    std::vector<LoadedClass*> skipped;
+    LoadedClass* fitting = nullptr;
+    for (LoadedClass* at = owner; at; at = at->parentName ? mutableClass(at->parentName) : nullptr) {
+        auto selected = selectMethod(*at, at->simpleName, arguments);
+        if (!selected) return HostResult::error(std::move(selected).error());
+        if (*selected || natives_.canInvoke(at->name, intern("<init>"), arguments, &nativeScorer_)) {
+            fitting = at;
+            break;
+        }
+        skipped.push_back(at);
+        if (skipped.size() > classes_.size()) break;  // an inheritance cycle
+    }
+    if (!fitting) return runConstructor(*owner, object, std::move(arguments));
+    HostResult result = runConstructor(*fitting, object, std::move(arguments));
+    for (auto it = skipped.rbegin(); it != skipped.rend(); ++it) {
+        LoadedClass* skippedClass = *it;
+        result = java::andThen(std::move(result), [this, skippedClass, object](JavaValue) {
+            return instanceFields(*skippedClass, object);
+        });
+    }
+    return result;
+}
+
+HostResult JavaRuntime::constructorCall(JavaContext& context, const JavaValue& receiver, Symbol owner,
+                                        ChainKind kind, std::span<const JavaValue> arguments) {
+    const Symbol ownerName = ownerClass(owner);
+    LoadedClass* ownerClass = mutableClass(ownerName);
+    std::vector<JavaValue> copied(arguments.begin(), arguments.end());
+    if (kind == ChainKind::This) return chainTo(context, ownerName, receiver, std::move(copied));
+    const std::optional<Symbol> parentName = parentOf(ownerName);
+    if (!parentName) return HostResult::error(Error(std::format("Java parent constructor missing: {}", owner->text)));
+    HostResult result = chainTo(context, *parentName, receiver, std::move(copied));
+    if (!ownerClass) return result;
+    return java::andThen(std::move(result), [this, ownerClass, receiver](JavaValue) {
+        return instanceFields(*ownerClass, receiver);
+    });
+}
+
+}  // namespace velk::script
