@@ -40,7 +40,7 @@ public:
                              std::vector<JavaValue> arguments, bool asynchronous = false) {
         java::JavaContext context{host.machine(), 0, asynchronous};
         std::optional<HostResult> result = natives.invoke(context, java::intern(className), java::intern(method),
-                                                          receiver, arguments, nullptr);
+                                                          receiver, arguments, scorer ? &scorer : nullptr);
         if (!result) return fail("no native");
         switch (result->kind()) {
             case HostResult::Kind::Value: return std::move(result->payload());
@@ -68,6 +68,8 @@ public:
     }
 
     java::SimpleJavaHost host;
+    // The overload scores the class runtime would give, when a test needs them.
+    NativeScorer scorer;
     TimerQueue timers;
     NativeEnvironment environment;
     NativeRegistry natives;
