@@ -317,6 +317,52 @@ TEST(FileNatives, AScriptWaitsForAGameFileAndGoesOn) {
               "Async Java native requires invokeAsync: java.io.File.open");
 }
 
+TEST(FileNatives, AScriptWaitsForThePackOfAResourceItSaves) {
+    Harness h;
+    h.game["Other.rpk"] = writeRpak({});
+    h.holdReads = true;
+    h.start();
+    h.host.registerNative("Bridge", "save", [&](java::JavaContext& context, const JavaValue&,
+                                                std::span<const JavaValue> arguments) {
+        return *h.natives.invoke(context, intern("java.io.File"), intern("write"), arguments[0],
+                                 arguments.subspan(1), nullptr);
+    });
+    ASSERT_TRUE(h.host.load("class Probe { static int save(Object file, ResourceRef r) { return Bridge.save(file, r); } }")
+                    .has_value());
+    const java::ExecutableMethod* probe = h.host.findClass("Probe")->findMethod(intern("save"), 2);
+    ASSERT_NE(probe, nullptr);
+    const JavaValue save = fileObject("save/refs");
+    ASSERT_EQ(number(h.file("open", save, {JavaValue::integer(1)})), 1);
+
+    const auto run = [&](JavaValue resource, std::optional<Result<JavaValue>>& outcome) {
+        return h.host.machine().invokeAsync(*probe, JavaValue::classValue(intern("Probe")), {save, resource},
+                                            [&outcome](Result<JavaValue> result) { outcome = std::move(result); });
+    };
+    std::optional<Result<JavaValue>> saved;
+    ASSERT_TRUE(run(JavaValue::resourcePair("cars.racers.common", 3), saved).has_value());
+    EXPECT_FALSE(saved.has_value());
+    ASSERT_EQ(h.heldReads.size(), 1u);
+    EXPECT_EQ(h.heldReads[0].first, "cars/racers/Common.rpk");
+    h.heldReads[0].second(h.answer("cars/racers/Common.rpk"));
+    ASSERT_TRUE(saved.has_value() && saved->has_value()) << (saved ? saved->error().message() : "still waiting");
+    EXPECT_EQ((*saved)->number(), 4);
+
+    // A pack that cannot be read fails the write, which then has written nothing.
+    std::optional<Result<JavaValue>> refused;
+    ASSERT_TRUE(run(JavaValue::resourcePair("other", 1), refused).has_value());
+    ASSERT_EQ(h.heldReads.size(), 2u);
+    h.heldReads[1].second(fail("Other.rpk: Permission denied"));
+    ASSERT_TRUE(refused.has_value());
+    ASSERT_FALSE(refused->has_value());
+    EXPECT_TRUE(refused->error().message().ends_with("Other.rpk: Permission denied")) << refused->error().message();
+
+    ASSERT_TRUE(isVoid(h.file("close", save)));
+    const auto container = parseSdat(*h.files.read("save/refs"));
+    ASSERT_TRUE(container.has_value());
+    EXPECT_EQ(container->remountPacks, (std::vector<SdatRemountPack>{{1, "cars/racers/common.rpk"}}));
+    EXPECT_EQ(container->payload, littleEndian(0x00010003));
+}
+
 TEST(FileNatives, FindsEachFolderOnce) {
     Harness h;
     h.game["Save/Career/Old/profile"] = {1};
