@@ -312,6 +312,27 @@ Result<const ExecutableClass*> JavaRuntime::loadClass(std::string_view name, std
     return loadSynchronously(intern(name), importedBy);
 }
 
+void JavaRuntime::loadClassAsync(std::string name, std::function<void(Result<const ExecutableClass*>)> done) {
+    while (true) {
+        if (options_.sources) options_.sources->forgetAwaited();
+        auto loaded = loadDependency(intern(name), {});
+        if (loaded || !options_.sources || !options_.sources->awaitedFile()) {
+            if (!loaded) return done(std::unexpected(std::move(loaded).error()));
+            return done(*loaded ? (*loaded)->parsed.get() : nullptr);
+        }
+        auto arrivedAtOnce = std::make_shared<bool>(false);
+        auto later = std::make_shared<bool>(false);
+        options_.sources->fetchAwaited([this, name, done, arrivedAtOnce, later] {
+            if (*later) loadClassAsync(name, done);
+            else *arrivedAtOnce = true;
+        });
+        if (!*arrivedAtOnce) {
+            *later = true;
+            return;
+        }
+    }
+}
+
 Result<JavaValue> JavaRuntime::global(std::string_view name) {
     JavaContext context{machine_, 0, false};
     HostResult result = global(context, intern(name));

@@ -125,6 +125,9 @@ public:
     // natives know. Fails "Java import unresolved: {name}" and with every
     // failure of the load.
     Result<const ExecutableClass*> loadClass(std::string_view name, std::string_view importedBy = {});
+    // As loadClass, reading the files it waits for; `done` runs when it has
+    // loaded or failed (at once when every read answers at once).
+    void loadClassAsync(std::string name, std::function<void(Result<const ExecutableClass*>)> done);
     // Adds the classes of a source text as if a file at `path` held them
     // (tests and tools), then loads them.
     Result<void> addSource(std::string path, std::string text);

@@ -1,40 +1,104 @@
-// velk-tool java FILE.java Class.method: parses and lowers the file, runs the
-// static method without arguments, prints every report as "[{level}]
-// {message}" and then "=> {result}" as string concatenation writes it.
+// velk-tool java FILE.java Class.method
+// velk-tool java --game DIR Class.method
+//
+// Runs a static method without arguments on the class runtime with every
+// native the engine has: classes come from the file (and anything it
+// imports from the game folder, with --game) or from the game folder alone.
+// Prints every report as "[{level}] {message}", then "=> {result}" as string
+// concatenation writes it. The script clock then runs the timers the method
+// left (threads, sleeps) until none is left, at most one minute of script
+// time.
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 
-#include "engine/script/java/java_simple_host.h"
+#include "engine/data/game_catalogue.h"
+#include "engine/data/resource_store.h"
+#include "engine/data/virtual_file_system.h"
+#include "engine/script/game_scripts.h"
 #include "tools/velk-tool/commands.h"
+#include "tools/velk-tool/tool_files.h"
 
 namespace velk::tool {
 
+namespace {
+
+constexpr double kScriptTimeLimitMs = 60000;
+
+// Every file below the folder, as the host's catalogue lists it.
+std::vector<CatalogueRecord> folderCatalogue(const std::filesystem::path& root) {
+    std::vector<CatalogueRecord> records;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (!it->is_regular_file(error)) continue;
+        records.push_back(CatalogueRecord{std::filesystem::relative(it->path(), root, error).generic_string(),
+                                          static_cast<std::uint64_t>(it->file_size(error))});
+    }
+    std::sort(records.begin(), records.end(),
+              [](const CatalogueRecord& a, const CatalogueRecord& b) { return a.path < b.path; });
+    return records;
+}
+
+}  // namespace
+
 int runJava(Arguments arguments) {
-    if (arguments.size() != 2) {
-        std::fprintf(stderr, "usage: velk-tool java FILE.java Class.method\n");
+    std::string gameFolder;
+    std::string sourceFile;
+    if (arguments.size() == 3 && arguments[0] == "--game") {
+        gameFolder = arguments[1];
+    } else if (arguments.size() == 2) {
+        sourceFile = arguments[0];
+    } else {
+        std::fprintf(stderr, "usage: velk-tool java FILE.java Class.method | velk-tool java --game DIR Class.method\n");
         return 2;
     }
-    const std::string path(arguments[0]);
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return failWith(Error("Cannot read " + path));
-    const std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-
-    const std::string_view target = arguments[1];
+    const std::string_view target = arguments.back();
     const std::size_t dot = target.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || dot + 1 == target.size()) {
         return failWith(Error("Expected Class.method, got " + std::string(target)));
     }
+    if (!gameFolder.empty() && !std::filesystem::is_directory(gameFolder)) {
+        return failWith(Error("Not a folder: " + gameFolder));
+    }
 
-    java::SimpleJavaHost host;
-    host.onReport = [](const java::SimpleJavaHost::Report& report) {
-        std::printf("[%s] %s\n", report.level.c_str(), report.message.c_str());
+    const std::filesystem::path root = gameFolder;
+    ResourceStore store(GameCatalogue(gameFolder.empty() ? std::vector<CatalogueRecord>{} : folderCatalogue(root)));
+    VirtualFileSystem files;
+    for (const CatalogueRecord& record : store.catalogue().files()) files.indexOriginalPath(record.path);
+    script::FileFetcher fetch = [root](const std::string& path, auto done) {
+        done(readFileBytes((root / path).string()));
     };
-    if (auto loaded = host.load(source); !loaded) return failWith(loaded.error());
-    auto result = host.runStatic(target.substr(0, dot), target.substr(dot + 1));
-    if (!result) return failWith(result.error());
-    const std::string text = result->isNull() ? "null" : java::concatText(*result);
+    auto scripts = script::GameScripts::create(store, files, fetch);
+    if (!scripts) return failWith(scripts.error());
+    script::JavaRuntime& runtime = (*scripts)->runtime();
+    runtime.environment().report = [](std::string_view level, std::string message) {
+        std::printf("[%.*s] %s\n", int(level.size()), level.data(), message.c_str());
+    };
+
+    std::string className(target.substr(0, dot));
+    if (!sourceFile.empty()) {
+        auto bytes = readFileBytes(sourceFile);
+        if (!bytes) return failWith(bytes.error());
+        if (auto added = runtime.addSource(sourceFile, std::string(bytes->begin(), bytes->end())); !added) {
+            return failWith(added.error());
+        }
+        // A simple name names the file's class of that name.
+        className = std::string(runtime.resolveName(java::intern(className))->text);
+    }
+
+    std::optional<Result<java::JavaValue>> outcome;
+    (*scripts)->runStatic(className, target.substr(dot + 1), {},
+                          [&outcome](Result<java::JavaValue> result) { outcome = std::move(result); });
+    script::TimerQueue& timers = *runtime.environment().timers;
+    while (!timers.empty() && timers.now() < kScriptTimeLimitMs) {
+        timers.advanceTo(*timers.nextDue());
+        timers.runDue();
+    }
+    if (!outcome) return failWith(Error("The method is still waiting"));
+    if (!*outcome) return failWith(outcome->error());
+    const std::string text = (*outcome)->isNull() ? "null" : java::concatText(**outcome);
     std::printf("=> %s\n", text.c_str());
     return 0;
 }

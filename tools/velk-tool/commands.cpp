@@ -19,7 +19,7 @@ int runTree(Arguments arguments);
 std::span<const Command> commands() {
     static constexpr std::array kCommands = {
         Command{"--version", "", runVersion},
-        Command{"java", "FILE.java Class.method", runJava},
+        Command{"java", "FILE.java Class.method | --game DIR Class.method", runJava},
         Command{"path", "TEXT", runPath},
         Command{"pack-path", "TEXT", runPackPath},
         Command{"rpak", "FILE", runRpak},
