@@ -10,7 +10,7 @@ ForgedFile textFile(std::string path, std::string_view text) {
 
 std::vector<ForgedFile> demoGameFiles() {
     std::vector<ForgedFile> files;
-    for (auto part : {demoMeshes, demoTextures, demoPacks, demoConfigs, demoScripts, demoCompiledClasses, demoSounds, demoSaves}) {
+    for (auto part : {demoMeshes, demoTextures, demoPacks, demoConfigs, demoScripts, demoCompiledClasses, demoLanguageClasses, demoSounds, demoSaves}) {
         for (ForgedFile& file : part()) files.push_back(std::move(file));
     }
     std::ranges::sort(files, {}, &ForgedFile::path);

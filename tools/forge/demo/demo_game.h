@@ -27,6 +27,7 @@ std::vector<ForgedFile> demoPacks();
 std::vector<ForgedFile> demoConfigs();
 std::vector<ForgedFile> demoScripts();
 std::vector<ForgedFile> demoCompiledClasses();
+std::vector<ForgedFile> demoLanguageClasses();
 std::vector<ForgedFile> demoSounds();
 std::vector<ForgedFile> demoSaves();
 

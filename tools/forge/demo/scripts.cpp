@@ -69,12 +69,77 @@ public class Garage
 }
 )java";
 
+constexpr std::string_view kWorker = R"java(package java.game;
+
+import java.lang.*;
+
+// A background job of the garage: a script thread.
+public class Worker extends Thread
+{
+	String	job;
+
+	public Worker( String job )
+	{
+		super( job );
+		this.job = job;
+	}
+
+	public void run()
+	{
+		System.log( "worker: " + job + " done" );
+	}
+}
+)java";
+
+// A tour of what the demo game's scripts can do, run by
+// "velk-tool java --game DIR java.game.SelfCheck.run".
+constexpr std::string_view kSelfCheck = R"java(package java.game;
+
+import java.lang.*;
+import java.io.*;
+import java.demo.*;
+
+public class SelfCheck
+{
+	public static String run()
+	{
+		Worker worker = new Worker( "tyre warming" );
+		worker.start();
+		System.log( "worker started" );
+		worker.sleep( 10.0 );
+
+		Vector3 v = new Vector3( 1.0, 2.0, 2.0 );
+		Math.setrandseed( 1 );
+		int dice = Math.random() * 32767;
+
+		File out = new File( "save/selfcheck.dat" );
+		out.open( 1 );
+		out.write( "lap" );
+		out.write( 42 );
+		out.close();
+		File back = new File( "save/selfcheck.dat" );
+		back.open( 0 );
+		String saved = back.readString() + " " + back.readInt();
+		back.close();
+
+		FindFile find = new FindFile();
+		String pack = find.first( "cars/racers/*.rpk", 1 );
+		find.close();
+
+		return "length " + v.length() + ", dice " + dice + ", grip " + Tuning.gripScore( 2, 5 ) +
+			", file " + saved + ", found " + pack + ", " + Float.toString( Math.PI, "%.3f" );
+	}
+}
+)java";
+
 }  // namespace
 
 std::vector<ForgedFile> demoScripts() {
     return {
         textFile("sl/scripts/game/src/Init.java", crlf(kInit)),
         textFile("sl/scripts/game/src/Garage.java", crlf(kGarage)),
+        textFile("sl/scripts/game/src/Worker.java", crlf(kWorker)),
+        textFile("sl/scripts/game/src/SelfCheck.java", crlf(kSelfCheck)),
     };
 }
 
