@@ -33,6 +33,11 @@ public:
     }
     std::uint32_t references() const { return references_; }
 
+    // The number java.lang.Object.toString prints after "@": given on the
+    // payload's first toString, 0 until then. It sits in the padding after
+    // the reference count, so it costs no space on 64-bit targets.
+    std::uint32_t serial = 0;
+
 private:
     std::uint32_t references_ = 0;
 };
