@@ -1,8 +1,11 @@
-// The script machine against Lua 5.4: five small programs (recursive fib, a
+// The script machine against Lua 5.4: small programs (recursive fib, a
 // nested arithmetic loop, string concatenation, object field updates, virtual
-// method calls), each written in the scripts' Java dialect and as the
-// equivalent Lua program, timed side by side in one run. Our side runs on the
-// machine natively with the small single-file host; the Lua side runs in
+// method calls; and through the game's class runtime: virtual calls, calls
+// of an overloaded method, field access on objects, native calls), each
+// written in the scripts' Java dialect and as the equivalent Lua program,
+// timed side by side in one run. Our side runs on the machine natively, with
+// the small single-file host or (programs marked "rt-") the class runtime
+// with the engine's natives; the Lua side runs in
 // Debian's lua5.4 (each Lua program times its own work with os.clock, so
 // interpreter start-up is not counted). Both print the same result, which is
 // checked. Times are processor seconds, best of N rounds.
@@ -18,6 +21,8 @@
 #endif
 
 #include "engine/script/java/java_simple_host.h"
+#include "engine/script/java_runtime.h"
+#include "engine/script/natives/language_natives.h"
 
 namespace {
 
@@ -25,7 +30,65 @@ struct Program {
     const char* name;
     const char* java;  // class Bench with static int run()
     const char* lua;   // sets `result`
+    bool classRuntime = false;
 };
+
+const char* const kVirtualJava = R"(
+class Shape { int size; int area() { return 0; } }
+class Square extends Shape { Square(int s) { size = s; } int area() { return size * size; } }
+class Rect extends Shape { int w; Rect(int a, int b) { size = a; w = b; } int area() { return size * w; } }
+class Bench {
+    static int run() {
+        Shape a = new Square(3);
+        Shape b = new Rect(2, 5);
+        int total = 0;
+        for (int i = 0; i < 1000000; i++) {
+            Shape s = i % 2 == 0 ? a : b;
+            total = (total + s.area()) % 1000003;
+        }
+        return total;
+    }
+})";
+const char* const kVirtualLua = R"(
+local Shape = {}
+Shape.__index = Shape
+function Shape:area() return 0 end
+local Square = setmetatable({}, {__index = Shape})
+Square.__index = Square
+function Square.new(s) return setmetatable({size = s}, Square) end
+function Square:area() return self.size * self.size end
+local Rect = setmetatable({}, {__index = Shape})
+Rect.__index = Rect
+function Rect.new(a, b) return setmetatable({size = a, w = b}, Rect) end
+function Rect:area() return self.size * self.w end
+local a = Square.new(3)
+local b = Rect.new(2, 5)
+local total = 0
+for i = 0, 999999 do
+  local s
+  if i % 2 == 0 then s = a else s = b end
+  total = (total + s:area()) % 1000003
+end
+result = total)";
+const char* const kFieldsJava = R"(
+class Point { int x; int y; }
+class Bench {
+    static int run() {
+        Point p = new Point();
+        for (int i = 0; i < 2000000; i++) {
+            p.x = (p.x + i) % 1000;
+            p.y = (p.y + p.x) % 1000003;
+        }
+        return p.y;
+    }
+})";
+const char* const kFieldsLua = R"(
+local p = {x = 0, y = 0}
+for i = 0, 1999999 do
+  p.x = (p.x + i) % 1000
+  p.y = (p.y + p.x) % 1000003
+end
+result = p.y)";
 
 const Program kPrograms[] = {
     {"fib", R"(
@@ -72,62 +135,41 @@ for i = 0, 299999 do
   if i % 100 == 99 then total = total + #s; s = "" end
 end
 result = total)"},
-    {"fields", R"(
-class Point { int x; int y; }
+    {"fields", kFieldsJava, kFieldsLua},
+    {"virtual", kVirtualJava, kVirtualLua},
+    {"rt-virt", kVirtualJava, kVirtualLua, true},
+    {"rt-field", kFieldsJava, kFieldsLua, true},
+    {"rt-over", R"(
 class Bench {
+    static int f(int x) { return x % 7; }
+    static int f(float x) { return 100; }
+    static int f(String x) { return 1000; }
     static int run() {
-        Point p = new Point();
-        for (int i = 0; i < 2000000; i++) {
-            p.x = (p.x + i) % 1000;
-            p.y = (p.y + p.x) % 1000003;
-        }
-        return p.y;
-    }
-})",
-     R"(
-local p = {x = 0, y = 0}
-for i = 0, 1999999 do
-  p.x = (p.x + i) % 1000
-  p.y = (p.y + p.x) % 1000003
-end
-result = p.y)"},
-    {"virtual", R"(
-class Shape { int size; int area() { return 0; } }
-class Square extends Shape { Square(int s) { size = s; } int area() { return size * size; } }
-class Rect extends Shape { int w; Rect(int a, int b) { size = a; w = b; } int area() { return size * w; } }
-class Bench {
-    static int run() {
-        Shape a = new Square(3);
-        Shape b = new Rect(2, 5);
         int total = 0;
-        for (int i = 0; i < 1000000; i++) {
-            Shape s = i % 2 == 0 ? a : b;
-            total = (total + s.area()) % 1000003;
-        }
+        for (int i = 0; i < 1000000; i++) { total = (total + f(i)) % 1000003; }
         return total;
     }
 })",
      R"(
-local Shape = {}
-Shape.__index = Shape
-function Shape:area() return 0 end
-local Square = setmetatable({}, {__index = Shape})
-Square.__index = Square
-function Square.new(s) return setmetatable({size = s}, Square) end
-function Square:area() return self.size * self.size end
-local Rect = setmetatable({}, {__index = Shape})
-Rect.__index = Rect
-function Rect.new(a, b) return setmetatable({size = a, w = b}, Rect) end
-function Rect:area() return self.size * self.w end
-local a = Square.new(3)
-local b = Rect.new(2, 5)
+local function f(x) return x % 7 end
 local total = 0
-for i = 0, 999999 do
-  local s
-  if i % 2 == 0 then s = a else s = b end
-  total = (total + s:area()) % 1000003
-end
-result = total)"},
+for i = 0, 999999 do total = (total + f(i)) % 1000003 end
+result = total)",
+     true},
+    {"rt-native", R"(
+class Bench {
+    static int run() {
+        int total = 0;
+        for (int i = 0; i < 1000000; i++) { total = (total + Math.abs(i - 500000)) % 1000003; }
+        return total;
+    }
+})",
+     R"(
+local abs = math.abs
+local total = 0
+for i = 0, 999999 do total = (total + abs(i - 500000)) % 1000003 end
+result = total)",
+     true},
 };
 
 // Processor time of this process, the same measure as Lua's os.clock: the
@@ -148,8 +190,19 @@ double cpuSeconds() {
 // The program loaded on the machine, ready to run.
 struct Ours {
     velk::java::SimpleJavaHost host;
+    std::unique_ptr<velk::script::JavaRuntime> runtime;
 
     bool load(const Program& program) {
+        if (program.classRuntime) {
+            runtime = std::make_unique<velk::script::JavaRuntime>(velk::script::gameRuntimeOptions(nullptr));
+            auto ready = velk::script::registerLanguageNatives(runtime->natives(), runtime->environment());
+            if (ready) ready = runtime->addSource("Bench.java", program.java);
+            if (!ready) {
+                std::fprintf(stderr, "%s: %s\n", program.name, ready.error().message().c_str());
+                return false;
+            }
+            return true;
+        }
         host.registerNative("String", "length", [](velk::java::JavaContext&, const velk::java::JavaValue& receiver,
                                                    std::span<const velk::java::JavaValue>) {
             return velk::java::HostResult::value(velk::java::JavaValue::integer(std::int32_t(receiver.text().size())));
@@ -164,7 +217,8 @@ struct Ours {
     // One timed run; false on a failure.
     bool run(const Program& program, double& took, std::string& result) {
         const double start = cpuSeconds();
-        auto value = host.runStatic("Bench", "run");
+        auto value = runtime ? runtime->invoke(velk::java::JavaValue::classValue(velk::java::intern("Bench")), "run", {})
+                             : host.runStatic("Bench", "run");
         took = cpuSeconds() - start;
         if (!value) {
             std::fprintf(stderr, "%s: %s\n", program.name, value.error().message().c_str());

@@ -72,7 +72,7 @@ Symbol JavaRuntime::resolveName(Symbol name) const {
     if (isKnownClass(name)) return name;
     const LoadedClass* active = activeClass();
     if (active) {
-        if (auto imported = active->imports.find(name->text); imported != active->imports.end()) {
+        if (auto imported = active->imports.find(name); imported != active->imports.end()) {
             return imported->second;
         }
         if (!active->packageName.empty()) {
@@ -80,21 +80,21 @@ Symbol JavaRuntime::resolveName(Symbol name) const {
             if (isKnownClass(local) || sourceLocations_.contains(local)) return local;
         }
     }
-    if (auto alias = aliases_.find(name->text); alias != aliases_.end()) return alias->second;
+    if (auto alias = aliases_.find(name); alias != aliases_.end()) return alias->second;
     return name;
 }
 
 // A name as written inside a class: its import, a class of its package, the
 // alias, else the name itself.
 Symbol JavaRuntime::resolveIn(const LoadedClass& owner, std::string_view name) const {
-    if (auto imported = owner.imports.find(name); imported != owner.imports.end()) return imported->second;
     const Symbol exact = intern(name);
+    if (auto imported = owner.imports.find(exact); imported != owner.imports.end()) return imported->second;
     if (isKnownClass(exact)) return exact;
     if (!owner.packageName.empty()) {
         const Symbol local = intern(owner.packageName + "." + std::string(name));
         if (isKnownClass(local) || sourceLocations_.contains(local)) return local;
     }
-    if (auto alias = aliases_.find(std::string(name)); alias != aliases_.end()) return alias->second;
+    if (auto alias = aliases_.find(exact); alias != aliases_.end()) return alias->second;
     return exact;
 }
 

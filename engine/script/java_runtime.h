@@ -97,9 +97,10 @@ public:
         std::set<std::string, std::less<>> sourceMethods;  // every method with a body
         std::set<std::string, std::less<>> hintedMethods;
         std::set<std::string, std::less<>> loweredMethods;
+        std::unordered_set<Symbol> unlowered;  // source methods not lowered yet
         Symbol parentName = nullptr;  // resolved at load; null for java.lang.Object
         std::shared_ptr<ExecutableClass> parsed;  // the methods lowered so far
-        std::map<std::string, Symbol, std::less<>> imports;  // simple name -> full name
+        std::unordered_map<Symbol, Symbol> imports;  // simple name -> full name
         std::vector<std::string> wildcardPackages;
         struct NativeMethod {
             Symbol name;
@@ -197,6 +198,9 @@ private:
     Result<void> ensureInitialized(LoadedClass& owner);
     java::HostResult runConstructor(LoadedClass& owner, const JavaValue& object, std::vector<JavaValue> arguments);
     java::HostResult instanceFields(LoadedClass& owner, const JavaValue& object);
+    java::HostResult callNow(JavaContext& context, const JavaValue& receiver, Symbol name,
+                             std::span<const JavaValue> arguments, Symbol startClass, java::JavaCallSite* site);
+    java::HostResult constructNow(JavaContext& context, Symbol typeName, std::span<const JavaValue> arguments);
     java::HostResult callSource(LoadedClass& owner, const ExecutableMethod& method, const JavaValue& receiver,
                                 java::JavaCallSite* site);
     java::HostResult nativeConstructor(JavaContext& context, Symbol className, const JavaValue& receiver,
@@ -225,7 +229,7 @@ private:
 
     std::unordered_map<Symbol, std::unique_ptr<LoadedClass>> classes_;
     std::unordered_set<Symbol> loading_;
-    std::unordered_map<std::string, Symbol> aliases_;  // simple name -> full name
+    std::unordered_map<Symbol, Symbol> aliases_;  // simple name -> full name
     std::unordered_map<Symbol, ClassLocation> sourceLocations_;
     std::unordered_map<std::string, std::shared_ptr<const java::ParsedProgram>> programs_;  // by path
     // The class each lowered method (and field initializer run) belongs to:

@@ -33,7 +33,15 @@ bool isPrimitive(Symbol type) {
     }
 }
 
-bool isObjectType(Symbol type) { return type->text == "Object" || type->text == "java.lang.Object"; }
+Symbol initName() {
+    static const Symbol name = intern("<init>");
+    return name;
+}
+
+bool isObjectType(Symbol type) {
+    static const Symbol full = intern("java.lang.Object");
+    return type == builtins().objectType || type == full;
+}
 
 bool isFloating(Symbol type) {
     return type->typeClass == TypeClass::Float || type->typeClass == TypeClass::Double;
@@ -91,8 +99,12 @@ std::optional<int> JavaRuntime::parameterScore(Symbol declared, const JavaValue&
     const Symbol type = argument.type();
     const auto sameClass = [this](Symbol a, Symbol b) {
         if (a == b) return true;
-        if (a->typeClass == TypeClass::String && b->typeClass == TypeClass::String) return true;
+        // Primitive, text and array types are never class names to resolve.
+        if (a->typeClass != TypeClass::Other || b->typeClass != TypeClass::Other) {
+            return a->typeClass == TypeClass::String && b->typeClass == TypeClass::String;
+        }
         if (isObjectType(a) && isObjectType(b)) return true;
+        if (a->isArray || b->isArray) return false;
         return resolveName(a) == resolveName(b);
     };
     // The distance up the lineage of a loaded class to `target`, or to an
@@ -254,61 +266,71 @@ bool JavaRuntime::acceptsAll(const LoadedClass& owner, const LoadedClass::Native
 
 HostResult JavaRuntime::call(JavaContext& context, const JavaValue& receiver, Symbol name,
                              std::span<const JavaValue> arguments, Symbol startClass, java::JavaCallSite& site) {
+    if (options_.sources) options_.sources->forgetAwaited();
+    HostResult result = callNow(context, receiver, name, arguments, startClass, &site);
+    if (result.kind() != HostResult::Kind::Error || !options_.sources || !options_.sources->awaitedFile()) {
+        return result;
+    }
+    // The call waits for a class source: try again once it is read.
     std::vector<JavaValue> copied(arguments.begin(), arguments.end());
-    return withSources(context, [this, receiver, name, copied = std::move(copied), startClass,
-                                 &site](JavaContext& ctx) -> HostResult {
-        const std::span<const JavaValue> args(copied);
-        Symbol start = startClass;
-        if (!start) {
-            if (const Symbol className = receiver.className()) start = className;
-            else if (receiver.isText()) start = builtins().javaLangString;
-            else if (const JavaObject* object = receiver.object()) start = object->className;
-            else if (const Symbol native = resolveName(receiver.type()); natives_.hasClass(native)) start = native;
-            else {
-                return HostResult::error(
-                    Error(std::format("Java call target unavailable: {}.{}", receiver.type()->text, name->text)));
-            }
-        }
-        std::vector<Symbol> visited;
-        bool nativeDeclared = false;
-        for (Symbol at = start; at;) {
-            for (Symbol seen : visited) {
-                if (seen == at) return HostResult::error(Error(std::format("Java inheritance cycle at {}", at->text)));
-            }
-            visited.push_back(at);
-            LoadedClass* owner = mutableClass(at);
-            if (owner) {
-                if (auto ready = ensureInitialized(*owner); !ready) return HostResult::error(std::move(ready).error());
-                if (owner->sourceMethods.contains(name->text) && !owner->loweredMethods.contains(name->text)) {
-                    // Hints first: a hint that waits for a file leaves the
-                    // method unlowered, so the retry hints again.
-                    if (ctx.asynchronous) {
-                        if (auto hinted = preloadTypeHints(*owner, {name->text}); !hinted) {
-                            return HostResult::error(std::move(hinted).error());
-                        }
-                    }
-                    if (auto lowered = lowerMethod(*owner, name); !lowered) {
-                        return HostResult::error(std::move(lowered).error());
-                    }
-                }
-                auto selected = selectMethod(*owner, name, args);
-                if (!selected) return HostResult::error(std::move(selected).error());
-                if (*selected) return callSource(*owner, **selected, receiver, startClass ? nullptr : &site);
-                for (const LoadedClass::NativeMethod& declared : owner->nativeMethods) {
-                    if (declared.name == name && acceptsAll(*owner, declared, args)) nativeDeclared = true;
-                }
-            }
-            if (natives_.hasClass(at)) {
-                auto answered = natives_.invoke(ctx, at, name, receiver, args, &nativeScorer_);
-                if (answered) return std::move(*answered);
-            }
-            if (!owner) break;
-            at = owner->parentName;
-        }
-        const char* what = nativeDeclared ? "Java native implementation missing" : "Java method/native missing";
-        return HostResult::error(
-            Error(std::format("{}: {}.{}({})", what, start->text, name->text, argumentTypes(args))));
+    return withSources(context, [this, receiver, name, copied = std::move(copied), startClass](JavaContext& ctx) {
+        return callNow(ctx, receiver, name, copied, startClass, nullptr);
     });
+}
+
+HostResult JavaRuntime::callNow(JavaContext& context, const JavaValue& receiver, Symbol name,
+                                std::span<const JavaValue> arguments, Symbol startClass, java::JavaCallSite* site) {
+    Symbol start = startClass;
+    if (!start) {
+        if (const Symbol className = receiver.className()) start = className;
+        else if (receiver.isText()) start = builtins().javaLangString;
+        else if (const JavaObject* object = receiver.object()) start = object->className;
+        else if (const Symbol native = resolveName(receiver.type()); natives_.hasClass(native)) start = native;
+        else {
+            return HostResult::error(
+                Error(std::format("Java call target unavailable: {}.{}", receiver.type()->text, name->text)));
+        }
+    }
+    Symbol visited[16];
+    std::size_t visitedCount = 0;
+    bool nativeDeclared = false;
+    for (Symbol at = start; at;) {
+        for (std::size_t i = 0; i < visitedCount; ++i) {
+            if (visited[i] == at) return HostResult::error(Error(std::format("Java inheritance cycle at {}", at->text)));
+        }
+        if (visitedCount < std::size(visited)) visited[visitedCount++] = at;
+        LoadedClass* owner = mutableClass(at);
+        if (owner) {
+            if (auto ready = ensureInitialized(*owner); !ready) return HostResult::error(std::move(ready).error());
+            if (owner->unlowered.contains(name)) {
+                // Hints first: a hint that waits for a file leaves the method
+                // unlowered, so the next try hints again.
+                if (context.asynchronous) {
+                    if (auto hinted = preloadTypeHints(*owner, {name->text}); !hinted) {
+                        return HostResult::error(std::move(hinted).error());
+                    }
+                }
+                if (auto lowered = lowerMethod(*owner, name); !lowered) {
+                    return HostResult::error(std::move(lowered).error());
+                }
+            }
+            auto selected = selectMethod(*owner, name, arguments);
+            if (!selected) return HostResult::error(std::move(selected).error());
+            if (*selected) return callSource(*owner, **selected, receiver, startClass ? nullptr : site);
+            for (const LoadedClass::NativeMethod& declared : owner->nativeMethods) {
+                if (declared.name == name && acceptsAll(*owner, declared, arguments)) nativeDeclared = true;
+            }
+        }
+        if (natives_.hasClass(at)) {
+            auto answered = natives_.invoke(context, at, name, receiver, arguments, &nativeScorer_);
+            if (answered) return std::move(*answered);
+        }
+        if (!owner) break;
+        at = owner->parentName;
+    }
+    const char* what = nativeDeclared ? "Java native implementation missing" : "Java method/native missing";
+    return HostResult::error(
+        Error(std::format("{}: {}.{}({})", what, start->text, name->text, argumentTypes(arguments))));
 }
 
 // ---------------------------------------------------------------- objects
@@ -324,40 +346,49 @@ HostResult JavaRuntime::instanceFields(LoadedClass& owner, const JavaValue& obje
 }
 
 HostResult JavaRuntime::construct(JavaContext& context, Symbol typeName, std::span<const JavaValue> arguments) {
+    if (options_.sources) options_.sources->forgetAwaited();
+    HostResult result = constructNow(context, typeName, arguments);
+    if (result.kind() != HostResult::Kind::Error || !options_.sources || !options_.sources->awaitedFile()) {
+        return result;
+    }
     std::vector<JavaValue> copied(arguments.begin(), arguments.end());
-    return withSources(context, [this, typeName, copied = std::move(copied)](JavaContext& ctx) -> HostResult {
-        const Symbol resolved = resolveName(typeName);
-        LoadedClass* owner = mutableClass(resolved);
-        if (!owner && sourceLocations_.contains(resolved)) {
-            auto loaded = loadDependency(resolved, {});
-            if (!loaded) return HostResult::error(std::move(loaded).error());
-            owner = *loaded;
-        }
-        if (!owner) {
-            auto answered =
-                natives_.invoke(ctx, resolved, intern("<init>"), JavaValue::classValue(resolved), copied, &nativeScorer_);
-            if (answered) return std::move(*answered);
-            return HostResult::error(Error(
-                std::format("Java constructor/native missing: {}({})", resolved->text, argumentTypes(copied))));
-        }
-        if (auto ready = ensureInitialized(*owner); !ready) return HostResult::error(std::move(ready).error());
-        auto chain = lineageOf(owner);
-        if (!chain) return HostResult::error(std::move(chain).error());
-        auto* object = new JavaObject(owner->name);
-        const JavaValue value = JavaValue::object(object);
-        // Instance fields from the root of the lineage down, default values.
-        for (auto it = chain->rbegin(); it != chain->rend(); ++it) {
-            for (const java::ExecutableField& field : (*it)->parsed->fields) {
-                if (!field.isStatic && !object->find(field.name)) {
-                    object->insert(field.name, java::defaultValue(field.type));
-                }
+    return withSources(context, [this, typeName, copied = std::move(copied)](JavaContext& ctx) {
+        return constructNow(ctx, typeName, copied);
+    });
+}
+
+HostResult JavaRuntime::constructNow(JavaContext& ctx, Symbol typeName, std::span<const JavaValue> copied) {
+    const Symbol resolved = resolveName(typeName);
+    LoadedClass* owner = mutableClass(resolved);
+    if (!owner && sourceLocations_.contains(resolved)) {
+        auto loaded = loadDependency(resolved, {});
+        if (!loaded) return HostResult::error(std::move(loaded).error());
+        owner = *loaded;
+    }
+    if (!owner) {
+        auto answered =
+            natives_.invoke(ctx, resolved, initName(), JavaValue::classValue(resolved), copied, &nativeScorer_);
+        if (answered) return std::move(*answered);
+        return HostResult::error(Error(
+            std::format("Java constructor/native missing: {}({})", resolved->text, argumentTypes(copied))));
+    }
+    if (auto ready = ensureInitialized(*owner); !ready) return HostResult::error(std::move(ready).error());
+    auto chain = lineageOf(owner);
+    if (!chain) return HostResult::error(std::move(chain).error());
+    auto* object = new JavaObject(owner->name);
+    const JavaValue value = JavaValue::object(object);
+    // Instance fields from the root of the lineage down, default values.
+    for (auto it = chain->rbegin(); it != chain->rend(); ++it) {
+        for (const java::ExecutableField& field : (*it)->parsed->fields) {
+            if (!field.isStatic && !object->find(field.name)) {
+                object->insert(field.name, java::defaultValue(field.type));
             }
         }
-        return whenDone(runConstructor(*owner, value, copied), [this, value](Result<JavaValue> done) {
-            instanceInitialized_.erase(value.object());
-            if (!done) return HostResult::error(std::move(done).error());
-            return HostResult::value(value);
-        });
+    }
+    return whenDone(runConstructor(*owner, value, {copied.begin(), copied.end()}), [this, value](Result<JavaValue> done) {
+        instanceInitialized_.erase(value.object());
+        if (!done) return HostResult::error(std::move(done).error());
+        return HostResult::value(value);
     });
 }
 
@@ -367,14 +398,14 @@ HostResult JavaRuntime::runConstructor(LoadedClass& owner, const JavaValue& obje
     if (!selected) return HostResult::error(std::move(selected).error());
     const ExecutableMethod* constructor = *selected;
     if (!constructor) {
-        if (natives_.canInvoke(owner.name, intern("<init>"), arguments, &nativeScorer_)) {
+        if (natives_.canInvoke(owner.name, initName(), arguments, &nativeScorer_)) {
             HostResult first = owner.parentName ? parentConstructor(context, owner, object, {})
                                                 : HostResult::value(JavaValue::voidValue());
             return java::andThen(std::move(first), [this, &owner, object, arguments](JavaValue) mutable {
                 return java::andThen(instanceFields(owner, object), [this, &owner, object, arguments](JavaValue) {
                     JavaContext native{machine_, 0, false};
                     auto answered =
-                        natives_.invoke(native, owner.name, intern("<init>"), object, arguments, &nativeScorer_);
+                        natives_.invoke(native, owner.name, initName(), object, arguments, &nativeScorer_);
                     return answered ? std::move(*answered) : HostResult::value(JavaValue::voidValue());
                 });
             });
@@ -430,7 +461,7 @@ HostResult JavaRuntime::chainTo(JavaContext& context, Symbol target, const JavaV
     LoadedClass* owner = mutableClass(target);
     if (!owner) {
         if (arguments.empty() && isObjectType(target)) return HostResult::value(JavaValue::voidValue());
-        auto answered = natives_.invoke(context, target, intern("<init>"), object, arguments, &nativeScorer_);
+        auto answered = natives_.invoke(context, target, initName(), object, arguments, &nativeScorer_);
         if (answered) return std::move(*answered);
         return HostResult::error(
             Error(std::format("Native constructor missing: {}({})", target->text, argumentTypes(arguments))));
@@ -443,7 +474,7 @@ HostResult JavaRuntime::chainTo(JavaContext& context, Symbol target, const JavaV
     for (LoadedClass* at = owner; at; at = at->parentName ? mutableClass(at->parentName) : nullptr) {
         auto selected = selectMethod(*at, at->simpleName, arguments);
         if (!selected) return HostResult::error(std::move(selected).error());
-        if (*selected || natives_.canInvoke(at->name, intern("<init>"), arguments, &nativeScorer_)) {
+        if (*selected || natives_.canInvoke(at->name, initName(), arguments, &nativeScorer_)) {
             fitting = at;
             break;
         }

@@ -77,6 +77,7 @@ Result<void> JavaRuntime::lowerMethod(LoadedClass& owner, Symbol name) {
         owner.parsed->methods.push_back(std::move(method));
     }
     owner.loweredMethods.insert(name->text);
+    owner.unlowered.erase(name);
     return {};
 }
 
@@ -84,20 +85,21 @@ void JavaRuntime::forget(Symbol name) {
     auto found = classes_.find(name);
     if (found == classes_.end()) return;
     for (const auto& method : found->second->parsed->methods) methodOwners_.erase(method.get());
-    auto alias = aliases_.find(std::string(simplePart(name->text)));
+    auto alias = aliases_.find(intern(simplePart(name->text)));
     if (alias != aliases_.end() && alias->second == name) aliases_.erase(alias);
     classes_.erase(found);
 }
 
 Result<void> JavaRuntime::importClass(LoadedClass& owner, const std::string& simple, Symbol full) {
-    if (auto known = owner.imports.find(simple); known != owner.imports.end() && known->second != full) {
+    const Symbol key = intern(simple);
+    if (auto known = owner.imports.find(key); known != owner.imports.end() && known->second != full) {
         return fail(std::format("Ambiguous Java import {}", simple));
     }
-    const bool added = owner.imports.emplace(simple, full).second;
+    const bool added = owner.imports.emplace(key, full).second;
     auto loaded = loadDependency(full, owner.name->text);
     if (!loaded) {
         // A hint that failed (or waits for a file) is tried again next time.
-        if (added) owner.imports.erase(simple);
+        if (added) owner.imports.erase(key);
         return std::unexpected(std::move(loaded).error());
     }
     return {};
@@ -113,7 +115,7 @@ Result<JavaRuntime::LoadedClass*> JavaRuntime::loadDependency(Symbol name, std::
     }
     if (!location) {
         if (natives_.hasClass(name)) {
-            aliases_[std::string(simplePart(name->text))] = name;
+            aliases_[intern(simplePart(name->text))] = name;
             return nullptr;
         }
         if (importedBy.empty()) return fail(std::format("Java import unresolved: {}", name->text));
@@ -169,10 +171,13 @@ Result<JavaRuntime::LoadedClass*> JavaRuntime::loadFrom(Symbol name, const Class
     }
     owner.parsed = std::make_shared<ExecutableClass>(TRY(lower(owner, selected)));
     owner.loweredMethods = selected;
+    for (const std::string& method : owner.sourceMethods) {
+        if (!selected.contains(method)) owner.unlowered.insert(intern(method));
+    }
     owner.hintedMethods = selected;
     registerMethods(owner);
     classes_[name] = std::move(record);
-    aliases_[syntax->name] = name;
+    aliases_[owner.simpleName] = name;
 
     for (const std::string& import : program->imports) {
         if (import.ends_with(".*")) {
@@ -186,7 +191,7 @@ Result<JavaRuntime::LoadedClass*> JavaRuntime::loadFrom(Symbol name, const Class
     if (syntax->parent) {
         const std::string& written = *syntax->parent;
         std::vector<Symbol> candidates;
-        if (auto imported = owner.imports.find(written); imported != owner.imports.end()) {
+        if (auto imported = owner.imports.find(intern(written)); imported != owner.imports.end()) {
             candidates.push_back(imported->second);
         } else {
             if (!owner.packageName.empty() && written.find('.') == std::string::npos) {
@@ -226,7 +231,7 @@ Result<void> JavaRuntime::preloadTypeHints(LoadedClass& owner, const std::set<st
             TRY(loadDependency(intern(sibling->fullName), owner.name->text));
             continue;
         }
-        if (hint == owner.syntax->name || hint == "String" || hint == "Object" || owner.imports.contains(hint)) {
+        if (hint == owner.syntax->name || hint == "String" || hint == "Object" || owner.imports.contains(intern(hint))) {
             continue;
         }
         if (hint.find('.') != std::string::npos) {
