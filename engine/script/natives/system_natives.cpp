@@ -106,8 +106,11 @@ HostResult openLib(NativeEnvironment& environment, NativeCall& call) {
     const Result<std::string> normalised = normalizeGamePath(path);
     const JavaValue missing = JavaValue::integer(0);
     if (!normalised || !normalised->ends_with(".rpk")) return HostResult::value(missing);
-    const bool exists = environment.files ? environment.files->exists(*normalised)
-                                          : environment.resources && environment.resources->catalogue().has(*normalised);
+    // A file written or deleted at run time counts as the file system says;
+    // a file of the game folder is known to the catalogue too.
+    const bool deleted = environment.files && environment.files->overlayDeletes(*normalised);
+    const bool exists = (environment.files && environment.files->exists(*normalised)) ||
+                        (!deleted && environment.resources && environment.resources->catalogue().has(*normalised));
     if (!exists) return HostResult::value(missing);
 
     const JavaValue opened = JavaValue::integer(1);

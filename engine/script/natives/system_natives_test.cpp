@@ -310,6 +310,37 @@ TEST_F(SystemNatives, OpenLibAddsSmallPacksAndTrackData) {
               "error: Async Java native requires invokeAsync: java.lang.System.openLib");
 }
 
+TEST_F(SystemNatives, OpenLibSeesFilesWrittenAndDeleted) {
+    PackFolder folder({{"Shipped.rpk", 100}, {"Removed.rpk", 100}});
+    folder.contents["Shipped.rpk"] = smallPack();
+    folder.contents["Removed.rpk"] = smallPack();
+    folder.connect(h.environment);
+    VirtualFileSystem files;
+    files.indexOriginalPath("Shipped.rpk");
+    files.indexOriginalPath("Removed.rpk");
+    ASSERT_TRUE(files.write("save/written.rpk", smallPack()));
+    ASSERT_TRUE(files.remove("removed.rpk"));
+    h.environment.files = &files;
+
+    struct Case {
+        const char* path;
+        const char* expected;
+        std::vector<std::string> fetched;
+    };
+    const Case cases[] = {
+        {"save\\written.rpk", "int 1", {}},  // read from the file system, not fetched
+        {"shipped.rpk", "int 1", {"Shipped.rpk"}},
+        {"removed.rpk", "int 0", {}},
+    };
+    for (const Case& c : cases) {
+        folder.fetched.clear();
+        EXPECT_EQ(describe(h.call(kSystem, "openLib", {t(c.path)}, true)), c.expected) << c.path;
+        EXPECT_EQ(folder.fetched, c.fetched) << c.path;
+    }
+    EXPECT_TRUE(folder.store.pack("save/written.rpk"));
+    EXPECT_TRUE(folder.store.pack("shipped.rpk"));
+}
+
 TEST_F(SystemNatives, OpenLibWaitsForTheRead) {
     PackFolder folder({{"Later.rpk", 100}});
     folder.contents["Later.rpk"] = smallPack();
