@@ -200,6 +200,9 @@ void ScriptThreads::dispose() {
         state.startTimer.reset();
         state.sleeps.clear();
     }
+    // Threads made from now on start stopped (see state()), so the states
+    // can go, and with them the thread objects they hold.
+    threads_.clear();
     // Sleeps in the order they began.
     std::vector<std::pair<std::uint64_t, Sleep>> sleeps(sleeps_.begin(), sleeps_.end());
     sleeps_.clear();
