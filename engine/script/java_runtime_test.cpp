@@ -259,5 +259,119 @@ public class Main { public static int go() { Helper h = new Helper(); return h.v
               "error: Java source not available yet: sl/Other.java");
 }
 
+
+TEST_F(RuntimeFixture, InstancesNamesAndSuperCalls) {
+    sources.add("i.Named", "i/Named.java", "package i; public interface Named { }");
+    sources.add("i.Animal", "i/Animal.java", R"(package i;
+public class Animal implements Named {
+    public String sound() { return "..."; }
+})");
+    sources.add("i.Dog", "i/Dog.java", R"(package i;
+public class Dog extends Animal {
+    public String sound() { return "woof after " + super.sound(); }
+    public static String check() {
+        Dog d = new Dog();
+        Object nothing = null;
+        String s = "text";
+        return "" + (d instanceof Animal) + (d instanceof Named) + (d instanceof Dog) + (nothing instanceof Dog) +
+               (s instanceof String) + (d instanceof String) + " " + d.sound();
+    }
+    public static String unknown() { return "" + Nowhere.value; }
+})");
+    make();
+    EXPECT_EQ(text(run("i.Dog", "check")), "111010 woof after ...");
+    EXPECT_EQ(text(run("i.Dog", "unknown")), "error: Dog.unknown (source line 11): Unknown Java name Nowhere");
+    const auto lineage = runtime->lineage(intern("i.Dog"));
+    ASSERT_TRUE(lineage.has_value());
+    ASSERT_EQ(lineage->size(), 3u);
+    EXPECT_EQ((*lineage)[1]->text, "i.Animal");
+    EXPECT_EQ((*lineage)[2]->text, "java.lang.Object");
+}
+
+TEST_F(RuntimeFixture, AFailedStaticInitializationIsTriedAgain) {
+    sources.add("g.Gated", "g/Gated.java", R"(package g;
+public class Gated {
+    public static int value = Gate.open() + 1;
+    public static int read() { return value; }
+})");
+    make();
+    int calls = 0;
+    ASSERT_TRUE(runtime->natives()
+                    .registerNative("g.Gate", "open", {},
+                                    [&calls](NativeCall&) {
+                                        return ++calls == 1 ? java::HostResult::error(Error("gate closed"))
+                                                            : java::HostResult::value(JavaValue::integer(41));
+                                    })
+                    .has_value());
+    ASSERT_TRUE(runtime->loadClass("g.Gated").has_value());
+    const Result<JavaValue> first = runtime->get(JavaValue::classValue(intern("g.Gated")), "value");
+    ASSERT_FALSE(first.has_value());
+    EXPECT_EQ(first.error().message(), "Gated.<fields> (source line 3): gate closed");
+    EXPECT_EQ(text(run("g.Gated", "read")), "42");
+    EXPECT_EQ(text(run("g.Gated", "read")), "42");
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(RuntimeFixture, ConstructorFailuresAndNativeConstructors) {
+    sources.add("k.Box", "k/Box.java", R"(package k;
+public class Box {
+    public int width = 2;
+    public String made = "";
+    public Box(int w) { width = w; }
+    public static String wrongCount() { Box b = new Box(1, 2); return "built"; }
+    public static String missing() { Nope n = new Nope(); return "built"; }
+})");
+    sources.add("k.Crate", "k/Crate.java", R"(package k;
+public class Crate {
+    public int slats = 4;
+    public static String viaNative() { Crate c = new Crate("oak"); return c.made + " " + c.slats; }
+    public String made;
+})");
+    make();
+    ASSERT_TRUE(runtime->natives()
+                    .registerNative("k.Crate", "<init>", {"String"},
+                                    [](NativeCall& call) {
+                                        // Field initializers ran before the native constructor.
+                                        JavaObject* crate = call.receiver.object();
+                                        crate->find(intern("made"))->operator=(
+                                            JavaValue::text(call.arguments[0].text() + " x" +
+                                                            java::concatText(*crate->find(intern("slats")))));
+                                        return java::HostResult::value(JavaValue::voidValue());
+                                    })
+                    .has_value());
+    EXPECT_EQ(text(run("k.Box", "wrongCount")), "error: Box.wrongCount (source line 6): Java constructor missing: k.Box(2)");
+    EXPECT_EQ(text(run("k.Box", "missing")),
+              "error: Box.missing (source line 7): Java constructor/native missing: Nope()");
+    EXPECT_EQ(text(run("k.Crate", "viaNative")), "oak x4 4");
+    EXPECT_EQ(text(runtime->construct("k.Box", {JavaValue::integer(9)}).and_then([&](JavaValue box) {
+                  return runtime->get(box, "width");
+              })),
+              "9");
+}
+
+TEST_F(RuntimeFixture, HandlersAreTimed) {
+    sources.add("h.Screen", "h/Screen.java", R"(package h;
+public class Screen {
+    public int handleEvent(int e) { return e; }
+    public int other(int e) { return e; }
+})");
+    double clock = 0;
+    RuntimeOptions options;
+    options.wallClockMs = [&clock] { return clock += 10; };  // every call lasts 10 ms
+    make(std::move(options));
+    ASSERT_TRUE(runtime->loadClass("h.Screen").has_value());
+    const JavaValue screen = runtime->construct("h.Screen", {}).value();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(text(runtime->invoke(screen, "handleEvent", {JavaValue::integer(i)})), std::to_string(i));
+        EXPECT_EQ(text(runtime->invoke(screen, "other", {JavaValue::integer(i)})), std::to_string(i));
+    }
+    const auto& table = runtime->timings().table();
+    ASSERT_EQ(table.size(), 1u);
+    const CallTiming& timing = table.at("Screen.handleEvent");
+    EXPECT_EQ(timing.calls, 3);
+    EXPECT_DOUBLE_EQ(timing.averageMs, 10 * (1 - 0.9 * 0.9 * 0.9));  // from 0, a tenth of the way each call
+    EXPECT_DOUBLE_EQ(timing.peakMs, 10);
+}
+
 }  // namespace
 }  // namespace velk::script
