@@ -186,13 +186,14 @@ std::string editDecompiledString(std::string text) {
     if (const auto body = methodBody(text, "trim(int arg0)")) {
         constexpr std::string_view kCall = "Vector local2 = scanf();";
         constexpr std::string_view kLocal = "String local3;";
+        constexpr std::string_view kInitialised = "String local3 = \"\";";
         std::size_t end = body->second;
         for (std::size_t at = text.find(kCall, body->first); at != std::string::npos && at < end;
              at = text.find(kCall, at + kCall.size())) {
             const std::size_t next = skipBlanks(text, at + kCall.size());
             if (next < end && std::string_view(text).substr(next, kLocal.size()) == kLocal) {
-                text.replace(next, kLocal.size(), "String local3 = \"\";");
-                end += 5;
+                text.replace(next, kLocal.size(), kInitialised);
+                end += kInitialised.size() - kLocal.size();
             }
         }
     }
@@ -335,7 +336,8 @@ Result<std::optional<ClassSource>> ClassSources::fromCompiled(const std::string&
             }
             return fail(std::format("TUFA decompilation failed for {} ({}): {}", path, name, joined));
         }
-        decompiled.emplace_back(name, ClassSource{path, std::make_shared<const std::string>(std::move(result->source))});
+        auto text = std::make_shared<const std::string>(std::move(result->source));
+        decompiled.emplace_back(name, ClassSource{path, std::move(text)});
     }
     // A class another file gave first keeps that source.
     for (auto& [name, source] : decompiled) classes_.try_emplace(name, std::move(source));

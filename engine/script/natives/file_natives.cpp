@@ -103,7 +103,9 @@ struct FileNatives : std::enable_shared_from_this<FileNatives> {
                 }
                 if (!*self->alive) return;
                 need.deliver(std::move(bytes));
-                if (auto answer = self->drive(attempt, machine, thread, true)) machine->resume(thread, std::move(*answer));
+                if (auto answer = self->drive(attempt, machine, thread, true)) {
+                    machine->resume(thread, std::move(*answer));
+                }
             });
             if (arrival->bytes) {
                 need.deliver(std::move(*arrival->bytes));
@@ -262,7 +264,9 @@ struct FileNatives : std::enable_shared_from_this<FileNatives> {
 NativeFunction onObject(std::string_view className, std::function<HostResult(NativeCall&, JavaObject*)> body) {
     return [label = className == kFile ? "File" : "FindFile", body = std::move(body)](NativeCall& call) {
         JavaObject* object = call.receiver.object();
-        if (!object) return failure(std::format("{} receiver is not a Java object: {}", label, typeName(call.receiver)));
+        if (!object) {
+            return failure(std::format("{} receiver is not a Java object: {}", label, typeName(call.receiver)));
+        }
         return body(call, object);
     };
 }
@@ -280,7 +284,8 @@ Result<void> registerFileNatives(NativeRegistry& natives, NativeEnvironment& env
         });
     };
 
-    TRY(natives.registerAsync(kFile, "open", {"int"}, file([s](NativeCall& c, JavaObject* o) { return s->open(c, o); })));
+    TRY(natives.registerAsync(kFile, "open", {"int"},
+                              file([s](NativeCall& c, JavaObject* o) { return s->open(c, o); })));
     TRY(natives.registerNative(kFile, "close", {}, file([s](NativeCall&, JavaObject* o) { return s->close(o); })));
     TRY(natives.registerNative(kFile, "write", {"int"}, file([s](NativeCall& c, JavaObject* o) {
         ScriptFile* f = s->openFile(o);
@@ -320,7 +325,9 @@ Result<void> registerFileNatives(NativeRegistry& natives, NativeEnvironment& env
 
     // The path helpers take their paths as arguments; the receiver does not matter.
     const auto paths = [state](std::function<std::int32_t(VirtualFileSystem&, std::span<const JavaValue>)> body) {
-        return [state, body = std::move(body)](NativeCall& call) { return intResult(body(state->fs(), call.arguments)); };
+        return [state, body = std::move(body)](NativeCall& call) {
+            return intResult(body(state->fs(), call.arguments));
+        };
     };
     const auto path = [](const JavaValue& value) { return textOf(value).value_or(""); };
     TRY(natives.registerNative(kFile, "exists", {"String"}, paths([path](VirtualFileSystem& fs, auto args) {

@@ -147,7 +147,9 @@ TEST(FileNatives, OpeningForWritingCreatesTheEmptyContainerAtOnce) {
         {"an absent file for reading", fileObject("save/absent"), 0},
         {"a path outside the game folder", fileObject("../x"), 1},
     };
-    for (const Case& c : refused) EXPECT_EQ(number(h.file("open", c.receiver, {JavaValue::integer(c.mode)})), 0) << c.what;
+    for (const Case& c : refused) {
+        EXPECT_EQ(number(h.file("open", c.receiver, {JavaValue::integer(c.mode)})), 0) << c.what;
+    }
     EXPECT_FALSE(h.files.exists("save/x"));
     EXPECT_EQ(h.beforeWriteCalls, 1);
 }
@@ -327,8 +329,9 @@ TEST(FileNatives, AScriptWaitsForThePackOfAResourceItSaves) {
         return *h.natives.invoke(context, intern("java.io.File"), intern("write"), arguments[0],
                                  arguments.subspan(1), nullptr);
     });
-    ASSERT_TRUE(h.host.load("class Probe { static int save(Object file, ResourceRef r) { return Bridge.save(file, r); } }")
-                    .has_value());
+    constexpr std::string_view kProbe =
+        "class Probe { static int save(Object file, ResourceRef r) { return Bridge.save(file, r); } }";
+    ASSERT_TRUE(h.host.load(kProbe).has_value());
     const java::ExecutableMethod* probe = h.host.findClass("Probe")->findMethod(intern("save"), 2);
     ASSERT_NE(probe, nullptr);
     const JavaValue save = fileObject("save/refs");
@@ -388,7 +391,8 @@ TEST(FileNatives, FindsEachFolderOnce) {
     for (const Case& c : cases) {
         const JavaValue search = findObject();
         std::vector<std::string> names;
-        std::optional<std::string> name = textResult(h.find("first", search, {text(c.pattern), JavaValue::integer(c.flags)}));
+        std::optional<std::string> name =
+            textResult(h.find("first", search, {text(c.pattern), JavaValue::integer(c.flags)}));
         const JavaValue* handle = search.object()->find(intern("handle"));
         ASSERT_NE(handle, nullptr);
         EXPECT_EQ(handle->number(), c.names.empty() ? -1 : 1) << c.pattern;
@@ -415,9 +419,15 @@ TEST(FileNatives, PathHelpers) {
         double answer;
     };
     const std::vector<Case> cases = {
-        {"exists", {"Save\\A"}, 1},         {"copy", {"save/a", "save/b"}, 0},  {"move", {"save/b", "save/c"}, 0},
-        {"exists", {"save/b"}, 0},           {"exists", {"save/c"}, 1},          {"delete", {"save/c"}, 0},
-        {"delete", {"save/c"}, -1},          {"copy", {"save/none", "save/d"}, -1}, {"move", {"save/none", "save/d"}, -1},
+        {"exists", {"Save\\A"}, 1},
+        {"copy", {"save/a", "save/b"}, 0},
+        {"move", {"save/b", "save/c"}, 0},
+        {"exists", {"save/b"}, 0},
+        {"exists", {"save/c"}, 1},
+        {"delete", {"save/c"}, 0},
+        {"delete", {"save/c"}, -1},
+        {"copy", {"save/none", "save/d"}, -1},
+        {"move", {"save/none", "save/d"}, -1},
         {"exists", {"save/d"}, 0},
     };
     for (const Case& c : cases) {
