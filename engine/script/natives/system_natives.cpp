@@ -62,10 +62,13 @@ HostResult arrayCopy(std::span<const JavaValue> arguments) {
     return voidResult();
 }
 
-// Reads a pack into the resource store; answers 1, or the failure to read or parse it.
-void readPack(NativeEnvironment& environment, const std::string& normalised, std::function<void(HostResult)> done) {
+// Reads a pack into the resource store; answers 1, or the failure to read or parse it. A read that ends after
+// the runtime was disposed (`alive` false) touches nothing.
+void readPack(NativeEnvironment& environment, const std::shared_ptr<bool>& alive, const std::string& normalised,
+              std::function<void(HostResult)> done) {
     ResourceStore& store = *environment.resources;
-    auto finish = [&store, normalised, done](Result<std::vector<std::uint8_t>> bytes) {
+    auto finish = [&store, alive, normalised, done](Result<std::vector<std::uint8_t>> bytes) {
+        if (!*alive) return;
         if (bytes) {
             store.providePack(normalised, std::move(*bytes));
         } else {
@@ -100,7 +103,7 @@ std::optional<std::uint64_t> knownSize(const NativeEnvironment& environment, con
     return std::nullopt;
 }
 
-HostResult openLib(NativeEnvironment& environment, NativeCall& call) {
+HostResult openLib(NativeEnvironment& environment, const std::shared_ptr<bool>& alive, NativeCall& call) {
     std::string path = textArgument(call.arguments[0]);
     std::ranges::replace(path, '\\', '/');
     const Result<std::string> normalised = normalizeGamePath(path);
@@ -128,7 +131,7 @@ HostResult openLib(NativeEnvironment& environment, NativeCall& call) {
     auto pending = std::make_shared<Pending>();
     java::JavaMachine* machine = &call.context.machine;
     const java::JavaThreadId thread = call.context.thread;
-    readPack(environment, *normalised, [pending, machine, thread](HostResult result) {
+    readPack(environment, alive, *normalised, [pending, machine, thread](HostResult result) {
         if (pending->waiting) {
             machine->resume(thread, std::move(result));
         } else {
@@ -218,8 +221,11 @@ Result<void> registerSystemNatives(NativeRegistry& natives, NativeEnvironment& e
         return voidResult();
     }));
     TRY(registerHostStub(natives, env, kSystem, "getConfigOptions", {}));
+    // Reads still in flight when the runtime is disposed are dropped.
+    auto alive = std::make_shared<bool>(true);
+    env.disposers.push_back([alive] { *alive = false; });
     TRY(natives.registerAsync(kSystem, "openLib", {"String"},
-                              [&env](NativeCall& call) { return openLib(env, call); }));
+                              [&env, alive](NativeCall& call) { return openLib(env, alive, call); }));
     TRY(add("arraycopy", {"Object", "int", "Object", "int", "int"},
             [](NativeCall& call) { return arrayCopy(call.arguments); }));
     return {};

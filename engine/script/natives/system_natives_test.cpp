@@ -362,5 +362,19 @@ TEST_F(SystemNatives, OpenLibWaitsForTheRead) {
     EXPECT_TRUE(folder.store.pack("later.rpk"));
 }
 
+TEST_F(SystemNatives, OpenLibDropsReadsEndingAfterDisposal) {
+    PackFolder folder({{"Late.rpk", 100}});
+    folder.contents["Late.rpk"] = smallPack();
+    folder.deferred = true;
+    folder.connect(h.environment);
+    EXPECT_EQ(describe(h.call(kSystem, "openLib", {t("late.rpk")}, true)), "error: suspended");
+    ASSERT_EQ(folder.later.size(), 1u);
+    for (auto& disposer : h.environment.disposers) disposer();
+    folder.later[0]();
+    // Nothing was handed to the store, and no thread was resumed.
+    EXPECT_FALSE(folder.store.isSettled("late.rpk"));
+    EXPECT_EQ(h.host.machine().waitingThreads(), 0u);
+}
+
 }  // namespace
 }  // namespace velk::script
