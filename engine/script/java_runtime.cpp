@@ -156,7 +156,8 @@ bool JavaRuntime::isInstance(const JavaValue& value, Symbol typeName) {
     if (type->text == "Object" || type->text == "java.lang.Object") return true;
     if (value.isText()) return typeName->typeClass == TypeClass::String || type->text == "java.lang.String";
     const JavaObject* object = value.object();
-    if (!object) return false;
+    // An engine value is an instance of the class its type names.
+    if (!object) return value.type() == typeName || resolveName(value.type()) == type;
     LoadedClass* owner = mutableClass(object->className);
     if (!owner) return object->className == type || object->className == typeName;
     auto chain = lineageOf(owner);

@@ -281,6 +281,11 @@ public class Dog extends Animal {
     make();
     EXPECT_EQ(text(run("i.Dog", "check")), "111010 woof after ...");
     EXPECT_EQ(text(run("i.Dog", "unknown")), "error: Dog.unknown (source line 11): Unknown Java name Nowhere");
+    // An engine value is an instance of the class its type names, and of Object.
+    const JavaValue engineValue = JavaValue::cell(intern("GameRef"), java::PayloadKind::Native, new java::NativeCell);
+    EXPECT_TRUE(runtime->isInstance(engineValue, intern("GameRef")));
+    EXPECT_TRUE(runtime->isInstance(engineValue, intern("Object")));
+    EXPECT_FALSE(runtime->isInstance(engineValue, intern("i.Dog")));
     const auto lineage = runtime->lineage(intern("i.Dog"));
     ASSERT_TRUE(lineage.has_value());
     ASSERT_EQ(lineage->size(), 3u);
