@@ -67,29 +67,6 @@ void namesIn(const java::Expr& expr, std::vector<Symbol>& out) {
     for (const auto& item : expr.items) namesIn(*item, out);
 }
 
-// Runs `next` with the outcome of `first`, failure included.
-HostResult whenDone(HostResult first, std::function<HostResult(Result<JavaValue>)> next) {
-    switch (first.kind()) {
-        case HostResult::Kind::Value: return next(std::move(first.payload()));
-        case HostResult::Kind::Error: return next(std::unexpected(std::move(first.failure())));
-        case HostResult::Kind::Suspend: return first;
-        case HostResult::Kind::Invoke: {
-            java::HostContinuation previous = std::move(first.then());
-            java::HostContinuation chained = [previous = std::move(previous),
-                                              next = std::move(next)](Result<JavaValue> result) mutable {
-                HostResult answered = previous ? previous(std::move(result)) : HostResult::from(std::move(result));
-                return whenDone(std::move(answered), std::move(next));
-            };
-            if (first.hasArguments()) {
-                return HostResult::invoke(*first.method(), std::move(first.payload()), std::move(first.arguments()),
-                                          std::move(chained));
-            }
-            return HostResult::invokeThen(*first.method(), std::move(first.payload()), std::move(chained));
-        }
-    }
-    return first;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- overloads
@@ -385,7 +362,7 @@ HostResult JavaRuntime::constructNow(JavaContext& ctx, Symbol typeName, std::spa
             }
         }
     }
-    return whenDone(runConstructor(*owner, value, {copied.begin(), copied.end()}), [this, value](Result<JavaValue> done) {
+    return java::whenDone(runConstructor(*owner, value, {copied.begin(), copied.end()}), [this, value](Result<JavaValue> done) {
         instanceInitialized_.erase(value.object());
         if (!done) return HostResult::error(std::move(done).error());
         return HostResult::value(value);

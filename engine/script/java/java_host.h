@@ -108,6 +108,8 @@ private:
 // with a sequence of script runs (a constructor: parent constructor, field
 // initializers, body). A `first` that suspends cannot be continued this way.
 HostResult andThen(HostResult first, std::function<HostResult(JavaValue)> next);
+// As andThen, with `next` also receiving the failure.
+HostResult whenDone(HostResult first, std::function<HostResult(Result<JavaValue>)> next);
 
 // One call instruction's cache. A host whose lookup for a call is pure
 // dispatch may set `receiverClass` and `method`: later calls at this site

@@ -131,17 +131,17 @@ JavaValue unaryOperation(Op op, const JavaValue& operand) {
 
 namespace velk::java {
 
-HostResult andThen(HostResult first, std::function<HostResult(JavaValue)> next) {
+HostResult whenDone(HostResult first, std::function<HostResult(Result<JavaValue>)> next) {
     switch (first.kind()) {
         case HostResult::Kind::Value: return next(std::move(first.payload()));
-        case HostResult::Kind::Error:
+        case HostResult::Kind::Error: return next(std::unexpected(std::move(first.failure())));
         case HostResult::Kind::Suspend: return first;
         case HostResult::Kind::Invoke: {
             HostContinuation previous = std::move(first.then());
             HostContinuation chained = [previous = std::move(previous),
                                         next = std::move(next)](Result<JavaValue> result) mutable -> HostResult {
                 HostResult answered = previous ? previous(std::move(result)) : HostResult::from(std::move(result));
-                return andThen(std::move(answered), std::move(next));
+                return whenDone(std::move(answered), std::move(next));
             };
             if (first.hasArguments()) {
                 return HostResult::invoke(*first.method(), std::move(first.payload()), std::move(first.arguments()),
@@ -151,6 +151,14 @@ HostResult andThen(HostResult first, std::function<HostResult(JavaValue)> next) 
         }
     }
     return first;
+}
+
+HostResult andThen(HostResult first, std::function<HostResult(JavaValue)> next) {
+    if (first.kind() == HostResult::Kind::Value) return next(std::move(first.payload()));
+    if (first.kind() != HostResult::Kind::Invoke) return first;
+    return whenDone(std::move(first), [next = std::move(next)](Result<JavaValue> result) {
+        return result ? next(std::move(*result)) : HostResult::error(std::move(result).error());
+    });
 }
 
 }  // namespace velk::java
