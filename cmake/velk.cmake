@@ -62,8 +62,10 @@ function(velk_room target dir)
       target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
       target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
       # Debian's libFuzzer runtime is built against libstdc++; its symbols do
-      # not clash with libc++'s (std:: against std::__1).
-      target_link_libraries(${name} PRIVATE ${target} stdc++)
+      # not clash with libc++'s (std:: against std::__1). Without GCC's
+      # development files only the versioned library is there.
+      find_library(VELK_FUZZ_LIBSTDCXX NAMES stdc++ libstdc++.so.6 REQUIRED)
+      target_link_libraries(${name} PRIVATE ${target} ${VELK_FUZZ_LIBSTDCXX})
     endforeach()
   endif()
 endfunction()

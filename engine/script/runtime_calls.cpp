@@ -14,15 +14,6 @@ using java::TypeClass;
 
 namespace {
 
-std::string argumentTypes(std::span<const JavaValue> arguments) {
-    std::string out;
-    for (const JavaValue& argument : arguments) {
-        if (!out.empty()) out += ",";
-        out += argument.type()->text;
-    }
-    return out;
-}
-
 bool isPrimitive(Symbol type) {
     switch (type->typeClass) {
         case TypeClass::Int:
@@ -307,7 +298,7 @@ HostResult JavaRuntime::callNow(JavaContext& context, const JavaValue& receiver,
     }
     const char* what = nativeDeclared ? "Java native implementation missing" : "Java method/native missing";
     return HostResult::error(
-        Error(std::format("{}: {}.{}({})", what, start->text, name->text, argumentTypes(arguments))));
+        Error(std::format("{}: {}.{}({})", what, start->text, name->text, java::typeNames(arguments))));
 }
 
 // ---------------------------------------------------------------- objects
@@ -347,7 +338,7 @@ HostResult JavaRuntime::constructNow(JavaContext& ctx, Symbol typeName, std::spa
             natives_.invoke(ctx, resolved, initName(), JavaValue::classValue(resolved), copied, &nativeScorer_);
         if (answered) return std::move(*answered);
         return HostResult::error(Error(
-            std::format("Java constructor/native missing: {}({})", resolved->text, argumentTypes(copied))));
+            std::format("Java constructor/native missing: {}({})", resolved->text, java::typeNames(copied))));
     }
     if (auto ready = ensureInitialized(*owner); !ready) return HostResult::error(std::move(ready).error());
     auto chain = lineageOf(owner);
@@ -441,7 +432,7 @@ HostResult JavaRuntime::chainTo(JavaContext& context, Symbol target, const JavaV
         auto answered = natives_.invoke(context, target, initName(), object, arguments, &nativeScorer_);
         if (answered) return std::move(*answered);
         return HostResult::error(
-            Error(std::format("Native constructor missing: {}({})", target->text, argumentTypes(arguments))));
+            Error(std::format("Native constructor missing: {}({})", target->text, java::typeNames(arguments))));
     }
     if (arguments.empty()) return runConstructor(*owner, object, std::move(arguments));
     // Walk up to the first class whose constructors take the arguments; the

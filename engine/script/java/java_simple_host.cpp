@@ -8,15 +8,6 @@ namespace velk::java {
 
 namespace {
 
-std::string argumentTypes(std::span<const JavaValue> arguments) {
-    std::string out;
-    for (const JavaValue& argument : arguments) {
-        if (!out.empty()) out += ",";
-        out += argument.type()->text;
-    }
-    return out;
-}
-
 // A statement that is `this(...)` or `super(...)`.
 bool isExplicitChain(const Stmt* body) {
     if (!body || body->kind != StmtKind::Block || body->statements.empty()) return false;
@@ -95,7 +86,7 @@ Result<JavaValue> SimpleJavaHost::runStatic(std::string_view className, std::str
     const ExecutableMethod* target = info->executable.findMethod(intern(method), arguments.size());
     if (!target) {
         return fail(std::format("Java method/native missing: {}.{}({})", info->executable.fullName->text, method,
-                                argumentTypes(arguments)));
+                                typeNames(arguments)));
     }
     return machine_.invoke(*target, JavaValue::classValue(info->executable.fullName), std::move(arguments));
 }
@@ -218,7 +209,7 @@ HostResult SimpleJavaHost::construct(JavaContext&, Symbol typeName, std::span<co
     ClassInfo* info = lookup(typeName);
     if (!info) {
         return HostResult::error(
-            Error(std::format("Java constructor/native missing: {}({})", typeName->text, argumentTypes(arguments))));
+            Error(std::format("Java constructor/native missing: {}({})", typeName->text, typeNames(arguments))));
     }
     if (auto ready = ensureStatics(*info); !ready) return HostResult::error(std::move(ready).error());
     auto* object = new JavaObject(info->executable.fullName);
@@ -274,7 +265,7 @@ HostResult SimpleJavaHost::call(JavaContext& context, const JavaValue& receiver,
     if (const Native* native = findNative(nativeClass, name)) return (*native)(context, receiver, arguments);
     const std::string owner = start ? start->executable.fullName->text : nativeClass->text;
     return HostResult::error(
-        Error(std::format("Java method/native missing: {}.{}({})", owner, name->text, argumentTypes(arguments))));
+        Error(std::format("Java method/native missing: {}.{}({})", owner, name->text, typeNames(arguments))));
 }
 
 std::optional<Symbol> SimpleJavaHost::parent(Symbol className) {

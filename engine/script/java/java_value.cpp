@@ -352,4 +352,13 @@ JavaValue coerce(JavaValue value, Symbol type) {
     }
 }
 
+std::string typeNames(std::span<const JavaValue> values) {
+    std::string out;
+    for (const JavaValue& value : values) {
+        if (!out.empty()) out += ",";
+        out += value.type()->text;
+    }
+    return out;
+}
+
 }  // namespace velk::java

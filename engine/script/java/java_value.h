@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -307,5 +308,7 @@ void appendConcatText(std::string& out, const JavaValue& value);
 std::string concatText(const JavaValue& value);
 // Payload identity: numbers by value, texts by content, the rest by identity.
 bool sameValue(const JavaValue& a, const JavaValue& b);
+// The values' type names joined by ",", as failures name a call's arguments.
+std::string typeNames(std::span<const JavaValue> values);
 
 }  // namespace velk::java
