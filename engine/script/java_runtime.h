@@ -181,8 +181,15 @@ private:
     Result<const ExecutableClass*> loadSynchronously(Symbol name, std::string_view importedBy);
 
     // Loading (runtime_loading.cpp).
+    struct HintTarget {
+        Symbol name = nullptr;  // null: nothing to load
+        bool import = false;    // recorded as an import of the hinting class
+    };
     Result<LoadedClass*> loadDependency(Symbol name, std::string_view importedBy);
-    Result<LoadedClass*> loadFrom(Symbol name, const ClassLocation& location);
+    [[gnu::noinline]] Result<LoadedClass*> recordClass(Symbol name, std::string_view importedBy);
+    Result<void> linkClass(LoadedClass& owner);
+    [[gnu::noinline]] Result<Symbol> chooseParent(const LoadedClass& owner);
+    [[gnu::noinline]] Result<HintTarget> hintTarget(const LoadedClass& owner, const std::string& hint);
     Result<std::shared_ptr<const java::ParsedProgram>> programAt(const std::string& path,
                                                                  const std::shared_ptr<const std::string>& text);
     java::LowerOptions lowerOptions(const LoadedClass& owner);
@@ -190,7 +197,7 @@ private:
     Result<ExecutableClass> lower(const LoadedClass& owner, std::set<std::string, std::less<>> methods);
     Result<void> lowerMethod(LoadedClass& owner, Symbol name);
     Result<void> preloadTypeHints(LoadedClass& owner, const std::set<std::string, std::less<>>& methods);
-    Result<void> importClass(LoadedClass& owner, const std::string& simple, Symbol full);
+    Result<void> importClass(LoadedClass& owner, Symbol simple, Symbol full);
     void forget(Symbol name);
     void registerMethods(const LoadedClass& owner);
 

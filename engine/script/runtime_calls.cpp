@@ -184,9 +184,13 @@ Result<void> JavaRuntime::ensureInitialized(LoadedClass& owner) {
         }
     }
     owner.statics = java::CellRef<JavaObject>(new JavaObject(owner.name));
+    bool initializers = false;
     for (const java::ExecutableField& field : owner.parsed->fields) {
-        if (field.isStatic) owner.statics->insert(field.name, java::defaultValue(field.type));
+        if (!field.isStatic) continue;
+        owner.statics->insert(field.name, java::defaultValue(field.type));
+        initializers = initializers || field.expr;
     }
+    if (!initializers) return {};
     // Static initializers run to their end at once, also under an
     // asynchronous caller: nested uses see the values set so far.
     owner.initializing = true;

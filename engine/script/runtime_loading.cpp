@@ -90,23 +90,41 @@ void JavaRuntime::forget(Symbol name) {
     classes_.erase(found);
 }
 
-Result<void> JavaRuntime::importClass(LoadedClass& owner, const std::string& simple, Symbol full) {
-    const Symbol key = intern(simple);
-    if (auto known = owner.imports.find(key); known != owner.imports.end() && known->second != full) {
-        return fail(std::format("Ambiguous Java import {}", simple));
+Result<void> JavaRuntime::importClass(LoadedClass& owner, Symbol simple, Symbol full) {
+    if (auto known = owner.imports.find(simple); known != owner.imports.end() && known->second != full) {
+        return fail(std::format("Ambiguous Java import {}", simple->text));
     }
-    const bool added = owner.imports.emplace(key, full).second;
+    const bool added = owner.imports.emplace(simple, full).second;
     auto loaded = loadDependency(full, owner.name->text);
     if (!loaded) {
         // A hint that failed (or waits for a file) is tried again next time.
-        if (added) owner.imports.erase(key);
+        if (added) owner.imports.erase(simple);
         return std::unexpected(std::move(loaded).error());
     }
     return {};
 }
 
+// Loading recurses through imports, hints and parents as deep as the
+// classes chain, so the recursive path (loadDependency, linkClass,
+// importClass, preloadTypeHints) keeps small frames: everything with large
+// locals (reading, parsing, lowering, choosing names) happens in functions
+// that return before the next level starts.
+
 Result<JavaRuntime::LoadedClass*> JavaRuntime::loadDependency(Symbol name, std::string_view importedBy) {
     if (LoadedClass* loaded = mutableClass(name)) return loaded;
+    LoadedClass* record = TRY(recordClass(name, importedBy));
+    if (!record) return nullptr;  // a class only the natives know
+    loading_.insert(name);
+    auto linked = linkClass(*record);
+    loading_.erase(name);
+    if (!linked) {
+        forget(name);
+        return std::unexpected(std::move(linked).error());
+    }
+    return record;
+}
+
+Result<JavaRuntime::LoadedClass*> JavaRuntime::recordClass(Symbol name, std::string_view importedBy) {
     std::optional<ClassLocation> location;
     if (auto known = sourceLocations_.find(name); known != sourceLocations_.end()) {
         location = known->second;
@@ -122,32 +140,24 @@ Result<JavaRuntime::LoadedClass*> JavaRuntime::loadDependency(Symbol name, std::
         return fail(std::format("Java import unresolved: {} from {}", name->text, importedBy));
     }
     if (location->path.empty()) return fail(std::format("Java import has no path: {}", name->text));
-    loading_.insert(name);
-    auto loaded = loadFrom(name, *location);
-    loading_.erase(name);
-    if (!loaded) forget(name);
-    return loaded;
-}
-
-Result<JavaRuntime::LoadedClass*> JavaRuntime::loadFrom(Symbol name, const ClassLocation& location) {
-    std::shared_ptr<const std::string> text = location.text;
+    std::shared_ptr<const std::string> text = location->text;
     if (!text) {
-        if (!options_.sources) return fail(std::format("No source reader for {}", location.path));
-        text = TRY(options_.sources->readSource(location.path));
+        if (!options_.sources) return fail(std::format("No source reader for {}", location->path));
+        text = TRY(options_.sources->readSource(location->path));
     }
-    const auto program = TRY(programAt(location.path, text));
+    const auto program = TRY(programAt(location->path, text));
     const java::SyntaxClass* syntax = nullptr;
     for (const java::SyntaxClass& candidate : program->classes) {
         if (candidate.fullName == name->text) syntax = &candidate;
     }
-    if (!syntax) return fail(std::format("Java class missing in {}: {}", location.path, name->text));
+    if (!syntax) return fail(std::format("Java class missing in {}: {}", location->path, name->text));
 
     auto record = std::make_unique<LoadedClass>();
     LoadedClass& owner = *record;
     owner.name = name;
     owner.simpleName = intern(syntax->name);
     owner.packageName = program->packageName;
-    owner.path = location.path;
+    owner.path = location->path;
     owner.source = text;
     owner.program = program;
     owner.syntax = syntax;
@@ -174,88 +184,89 @@ Result<JavaRuntime::LoadedClass*> JavaRuntime::loadFrom(Symbol name, const Class
     for (const std::string& method : owner.sourceMethods) {
         if (!selected.contains(method)) owner.unlowered.insert(intern(method));
     }
-    owner.hintedMethods = selected;
     registerMethods(owner);
+    for (const std::string& import : program->imports) {
+        if (import.ends_with(".*")) owner.wildcardPackages.push_back(import.substr(0, import.size() - 2));
+    }
     classes_[name] = std::move(record);
     aliases_[owner.simpleName] = name;
-
-    for (const std::string& import : program->imports) {
-        if (import.ends_with(".*")) {
-            owner.wildcardPackages.push_back(import.substr(0, import.size() - 2));
-            continue;
-        }
-        TRY(importClass(owner, std::string(simplePart(import)), intern(import)));
-    }
-    TRY(preloadTypeHints(owner, owner.hintedMethods));
-
-    if (syntax->parent) {
-        const std::string& written = *syntax->parent;
-        std::vector<Symbol> candidates;
-        if (auto imported = owner.imports.find(intern(written)); imported != owner.imports.end()) {
-            candidates.push_back(imported->second);
-        } else {
-            if (!owner.packageName.empty() && written.find('.') == std::string::npos) {
-                candidates.push_back(intern(owner.packageName + "." + written));
-            }
-            candidates.push_back(intern(written));
-        }
-        Symbol parent = candidates.back();
-        for (Symbol candidate : candidates) {
-            if (isKnownClass(candidate) || sourceLocations_.contains(candidate)) {
-                parent = candidate;
-                break;
-            }
-            if (candidate != candidates.back() && options_.sources &&
-                TRY(options_.sources->resolveImport(candidate->text, name->text))) {
-                parent = candidate;
-                break;
-            }
-        }
-        owner.parentName = parent;
-        if (!isKnownClass(parent)) TRY(loadDependency(parent, name->text));
-    } else if (name->text != "java.lang.Object") {
-        owner.parentName = intern("java.lang.Object");
-    }
     return &owner;
+}
+
+Result<void> JavaRuntime::linkClass(LoadedClass& owner) {
+    for (const std::string& import : owner.program->imports) {
+        if (import.ends_with(".*")) continue;
+        TRY(importClass(owner, intern(simplePart(import)), intern(import)));
+    }
+    TRY(preloadTypeHints(owner, owner.loweredMethods));
+    if (!owner.syntax->parent) {
+        if (owner.name->text != "java.lang.Object") owner.parentName = intern("java.lang.Object");
+        return {};
+    }
+    owner.parentName = TRY(chooseParent(owner));
+    if (!isKnownClass(owner.parentName)) TRY(loadDependency(owner.parentName, owner.name->text));
+    return {};
+}
+
+// The parent as written: its import, else a class of the package, else the
+// name itself.
+Result<Symbol> JavaRuntime::chooseParent(const LoadedClass& owner) {
+    const std::string& written = *owner.syntax->parent;
+    if (auto imported = owner.imports.find(intern(written)); imported != owner.imports.end()) return imported->second;
+    const Symbol bare = intern(written);
+    if (!owner.packageName.empty() && written.find('.') == std::string::npos) {
+        const Symbol local = intern(owner.packageName + "." + written);
+        if (isKnownClass(local) || sourceLocations_.contains(local)) return local;
+        if (!isKnownClass(bare) && !sourceLocations_.contains(bare) && options_.sources &&
+            TRY(options_.sources->resolveImport(local->text, owner.name->text))) {
+            return local;
+        }
+    }
+    return bare;
 }
 
 Result<void> JavaRuntime::preloadTypeHints(LoadedClass& owner, const std::set<std::string, std::less<>>& methods) {
     for (const std::string& method : methods) owner.hintedMethods.insert(method);
     for (const std::string& hint : collectTypeHints(*owner.syntax, methods)) {
-        // Another class of the same file.
-        const java::SyntaxClass* sibling = nullptr;
-        for (const java::SyntaxClass& candidate : owner.program->classes) {
-            if (candidate.name == hint && &candidate != owner.syntax) sibling = &candidate;
-        }
-        if (sibling) {
-            TRY(loadDependency(intern(sibling->fullName), owner.name->text));
-            continue;
-        }
-        if (hint == owner.syntax->name || hint == "String" || hint == "Object" || owner.imports.contains(intern(hint))) {
-            continue;
-        }
-        if (hint.find('.') != std::string::npos) {
-            const Symbol full = intern(hint);
-            if (!isKnownClass(full) && options_.sources && TRY(options_.sources->resolveImport(hint, owner.name->text))) {
-                TRY(loadDependency(full, owner.name->text));
-            }
-            continue;
-        }
-        std::vector<std::string> candidates;
-        if (!owner.packageName.empty()) candidates.push_back(owner.packageName + "." + hint);
-        candidates.push_back("java.lang." + hint);
-        for (const std::string& package : owner.wildcardPackages) candidates.push_back(package + "." + hint);
-        for (const std::string& candidate : candidates) {
-            const Symbol full = intern(candidate);
-            bool found = isKnownClass(full) || sourceLocations_.contains(full);
-            if (!found && options_.sources) found = TRY(options_.sources->resolveImport(candidate, owner.name->text)).has_value();
-            if (found) {
-                TRY(importClass(owner, hint, full));
-                break;
-            }
-        }
+        const HintTarget target = TRY(hintTarget(owner, hint));
+        if (!target.name) continue;
+        if (target.import) TRY(importClass(owner, intern(hint), target.name));
+        else TRY(loadDependency(target.name, owner.name->text));
     }
     return {};
+}
+
+// What a type hint asks to load: another class of the same file, a class
+// named in full, or the first of "{own package}.{name}", "java.lang.{name}"
+// and "{wildcard package}.{name}" that resolves or the natives know (which
+// becomes an import). Nothing for names already at hand.
+Result<JavaRuntime::HintTarget> JavaRuntime::hintTarget(const LoadedClass& owner, const std::string& hint) {
+    for (const java::SyntaxClass& candidate : owner.program->classes) {
+        if (candidate.name == hint && &candidate != owner.syntax) return HintTarget{intern(candidate.fullName), false};
+    }
+    if (hint == owner.syntax->name || hint == "String" || hint == "Object" || owner.imports.contains(intern(hint))) {
+        return HintTarget{};
+    }
+    if (hint.find('.') != std::string::npos) {
+        const Symbol full = intern(hint);
+        if (!isKnownClass(full) && options_.sources && TRY(options_.sources->resolveImport(hint, owner.name->text))) {
+            return HintTarget{full, false};
+        }
+        return HintTarget{};
+    }
+    std::vector<std::string> candidates;
+    if (!owner.packageName.empty()) candidates.push_back(owner.packageName + "." + hint);
+    candidates.push_back("java.lang." + hint);
+    for (const std::string& package : owner.wildcardPackages) candidates.push_back(package + "." + hint);
+    for (const std::string& candidate : candidates) {
+        const Symbol full = intern(candidate);
+        bool found = isKnownClass(full) || sourceLocations_.contains(full);
+        if (!found && options_.sources) {
+            found = TRY(options_.sources->resolveImport(candidate, owner.name->text)).has_value();
+        }
+        if (found) return HintTarget{full, true};
+    }
+    return HintTarget{};
 }
 
 }  // namespace velk::script
