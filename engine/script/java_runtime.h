@@ -100,6 +100,8 @@ public:
         std::unordered_set<Symbol> unlowered;  // source methods not lowered yet
         Symbol parentName = nullptr;  // resolved at load; null for java.lang.Object
         std::shared_ptr<ExecutableClass> parsed;  // the methods lowered so far
+        // parsed's methods by name, in declaration order.
+        std::unordered_map<Symbol, std::vector<const ExecutableMethod*>> methodsByName;
         std::unordered_map<Symbol, Symbol> imports;  // simple name -> full name
         std::vector<std::string> wildcardPackages;
         struct NativeMethod {
@@ -199,7 +201,7 @@ private:
     Result<void> preloadTypeHints(LoadedClass& owner, const std::set<std::string, std::less<>>& methods);
     Result<void> importClass(LoadedClass& owner, Symbol simple, Symbol full);
     void forget(Symbol name);
-    void registerMethods(const LoadedClass& owner);
+    void registerMethods(LoadedClass& owner);
 
     // Calls and objects (runtime_calls.cpp).
     Result<void> ensureInitialized(LoadedClass& owner);

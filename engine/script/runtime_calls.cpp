@@ -142,8 +142,10 @@ Result<const ExecutableMethod*> JavaRuntime::selectMethod(const LoadedClass& own
     int bestScore = 0;
     bool tied = false;
     bool tiedDiffer = false;
-    for (const auto& method : owner.parsed->methods) {
-        if (method->name != name || method->parameters.size() != arguments.size()) continue;
+    const auto candidates = owner.methodsByName.find(name);
+    if (candidates == owner.methodsByName.end()) return nullptr;
+    for (const ExecutableMethod* method : candidates->second) {
+        if (method->parameters.size() != arguments.size()) continue;
         int sum = 0;
         bool applicable = true;
         for (std::size_t i = 0; i < arguments.size() && applicable; ++i) {
@@ -153,7 +155,7 @@ Result<const ExecutableMethod*> JavaRuntime::selectMethod(const LoadedClass& own
         }
         if (!applicable) continue;
         if (!best || sum < bestScore) {
-            best = method.get();
+            best = method;
             bestScore = sum;
             tied = false;
             tiedDiffer = false;
@@ -165,7 +167,7 @@ Result<const ExecutableMethod*> JavaRuntime::selectMethod(const LoadedClass& own
             }
             tied = true;
             tiedDiffer = tiedDiffer || !same;
-            best = method.get();
+            best = method;
         }
     }
     if (tied && tiedDiffer) {
@@ -382,8 +384,7 @@ HostResult JavaRuntime::runConstructor(LoadedClass& owner, const JavaValue& obje
                 });
             });
         }
-        bool hasConstructors = false;
-        for (const auto& method : owner.parsed->methods) hasConstructors |= method->name == owner.simpleName;
+        const bool hasConstructors = owner.methodsByName.contains(owner.simpleName);
         if (!arguments.empty() && (hasConstructors || !owner.parentName)) {
             return HostResult::error(
                 Error(std::format("Java constructor missing: {}({})", owner.name->text, arguments.size())));

@@ -66,14 +66,18 @@ Result<ExecutableClass> JavaRuntime::lower(const LoadedClass& owner, std::set<st
     return lowered;
 }
 
-void JavaRuntime::registerMethods(const LoadedClass& owner) {
-    for (const auto& method : owner.parsed->methods) methodOwners_[method.get()] = const_cast<LoadedClass*>(&owner);
+void JavaRuntime::registerMethods(LoadedClass& owner) {
+    for (const auto& method : owner.parsed->methods) {
+        methodOwners_[method.get()] = &owner;
+        owner.methodsByName[method->name].push_back(method.get());
+    }
 }
 
 Result<void> JavaRuntime::lowerMethod(LoadedClass& owner, Symbol name) {
     java::ExecutableClass lowered = TRY(lower(owner, {name->text}));
     for (auto& method : lowered.methods) {
         methodOwners_[method.get()] = &owner;
+        owner.methodsByName[method->name].push_back(method.get());
         owner.parsed->methods.push_back(std::move(method));
     }
     owner.loweredMethods.insert(name->text);
