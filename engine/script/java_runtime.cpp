@@ -62,6 +62,7 @@ JavaRuntime::LoadedClass* JavaRuntime::mutableClass(Symbol fullName) const {
 bool JavaRuntime::isKnownClass(Symbol name) const { return classes_.contains(name) || natives_.hasClass(name); }
 
 const JavaRuntime::LoadedClass* JavaRuntime::activeClass() const {
+    if (activeOverride_) return *activeOverride_;
     const ExecutableMethod* method = machine_.currentMethod();
     if (!method) return nullptr;
     auto found = methodOwners_.find(method);
@@ -189,7 +190,11 @@ HostResult JavaRuntime::get(JavaContext& context, const JavaValue& target, Symbo
         if (!chain) return HostResult::error(std::move(chain).error());
         for (LoadedClass* at : *chain) {
             if (!declaredField(*at, name, true)) continue;
-            if (auto ready = ensureInitialized(*at); !ready) return HostResult::error(std::move(ready).error());
+            if (auto pending = prepareStatics(context, *at, [this, target, name](JavaContext& c) {
+                    return get(c, target, name);
+                })) {
+                return std::move(*pending);
+            }
             if (const JavaValue* field = at->statics->find(name)) return HostResult::value(*field);
         }
         return HostResult::error(Error(std::format("Missing Java field {}.{}", object->className->text, name->text)));
@@ -199,7 +204,11 @@ HostResult JavaRuntime::get(JavaContext& context, const JavaValue& target, Symbo
         auto chain = lineageOf(mutableClass(className));
         if (!chain) return HostResult::error(std::move(chain).error());
         for (LoadedClass* at : *chain) {
-            if (auto ready = ensureInitialized(*at); !ready) return HostResult::error(std::move(ready).error());
+            if (auto pending = prepareStatics(context, *at, [this, target, name](JavaContext& c) {
+                    return get(c, target, name);
+                })) {
+                return std::move(*pending);
+            }
             if (const JavaValue* field = at->statics->find(name)) return HostResult::value(*field);
             for (const java::JavaConstant& constant : at->parsed->constants) {
                 if (constant.name == name) return HostResult::value(constant.value);
@@ -249,7 +258,9 @@ Result<void> JavaRuntime::set(const JavaValue& target, Symbol name, JavaValue va
 HostResult JavaRuntime::global(JavaContext& context, Symbol name) {
     const Symbol resolved = resolveName(name);
     if (LoadedClass* owner = mutableClass(resolved)) {
-        if (auto ready = ensureInitialized(*owner); !ready) return HostResult::error(std::move(ready).error());
+        if (auto pending = prepareStatics(context, *owner, [this, name](JavaContext& c) { return global(c, name); })) {
+            return std::move(*pending);
+        }
         return HostResult::value(JavaValue::classValue(resolved));
     }
     if (natives_.hasClass(resolved)) return HostResult::value(JavaValue::classValue(resolved));
@@ -275,13 +286,13 @@ HostResult JavaRuntime::withSources(JavaContext& context, Attempt attempt) {
         auto wait = std::make_shared<Wait>();
         java::JavaMachine* machine = &context.machine;
         const java::JavaThreadId thread = context.thread;
-        options_.sources->fetchAwaited([this, wait, machine, thread, attempt] {
+        options_.sources->fetchAwaited([this, wait, machine, thread, later = resumable(attempt)] {
             if (!wait->waiting) {
                 wait->arrived = true;
                 return;
             }
-            JavaContext later{*machine, thread, true};
-            machine->resume(thread, withSources(later, attempt));
+            JavaContext context{*machine, thread, true};
+            machine->resume(thread, withSources(context, later));
         });
         if (wait->arrived) continue;
         if (!context.asynchronous) {
@@ -291,6 +302,16 @@ HostResult JavaRuntime::withSources(JavaContext& context, Attempt attempt) {
         wait->waiting = true;
         return HostResult::suspend();
     }
+}
+
+JavaRuntime::Attempt JavaRuntime::resumable(Attempt attempt) {
+    return [this, active = activeClass(), attempt = std::move(attempt)](JavaContext& context) {
+        const auto saved = activeOverride_;
+        activeOverride_ = active;
+        HostResult result = attempt(context);
+        activeOverride_ = saved;
+        return result;
+    };
 }
 
 Result<const ExecutableClass*> JavaRuntime::loadSynchronously(Symbol name, std::string_view importedBy) {

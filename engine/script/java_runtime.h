@@ -112,6 +112,10 @@ public:
         // Static fields, from the first use on.
         java::CellRef<JavaObject> statics;
         bool initializing = false;
+        // The asynchronous invocation running the static initializers (0:
+        // none, or a synchronous run), and the invocations waiting for it.
+        java::JavaThreadId initThread = 0;
+        std::vector<std::function<void()>> initWaiters;
     };
 
     explicit JavaRuntime(RuntimeOptions options = {});
@@ -205,6 +209,17 @@ private:
 
     // Calls and objects (runtime_calls.cpp).
     Result<void> ensureInitialized(LoadedClass& owner);
+    // Before an operation on a class's statics: nothing when they are ready
+    // (synchronously initialized when needed); in an asynchronous invocation
+    // otherwise the answer that initializes the first class of the lineage
+    // that is not ready (or waits for the invocation doing it) and then
+    // runs `retry`.
+    std::optional<java::HostResult> prepareStatics(JavaContext& context, LoadedClass& owner, Attempt retry);
+    bool staticsReady(const LoadedClass& owner, java::JavaThreadId thread) const;
+    java::HostResult initializeAsync(JavaContext& context, LoadedClass& owner, Attempt retry);
+    // `attempt` run later for a suspended invocation, resolving names as the
+    // class that was active when it suspended.
+    Attempt resumable(Attempt attempt);
     java::HostResult runConstructor(LoadedClass& owner, const JavaValue& object, std::vector<JavaValue> arguments);
     java::HostResult instanceFields(LoadedClass& owner, const JavaValue& object);
     java::HostResult callNow(JavaContext& context, const JavaValue& receiver, Symbol name,
@@ -248,6 +263,8 @@ private:
     // Kept while the object is being constructed.
     std::unordered_map<const JavaObject*, std::unordered_set<Symbol>> instanceInitialized_;
     std::optional<Error> literalError_;  // the first literal that failed during one lowering
+    // Set while an operation of a suspended invocation runs again outside it.
+    std::optional<const LoadedClass*> activeOverride_;
     bool disposed_ = false;
 };
 

@@ -378,5 +378,46 @@ public class Screen {
     EXPECT_DOUBLE_EQ(timing.peakMs, 10);
 }
 
+
+TEST_F(RuntimeFixture, AsynchronousStaticInitializationWaitsAndIsShared) {
+    sources.add("a.Config", "a/Config.java", R"(package a;
+public class Config {
+    public static int value = Clock.pause() + 1;
+    public int twice() { return value * 2; }
+})");
+    sources.add("b.User", "b/User.java", R"(package b;
+import a.Config;
+public class User {
+    public static int read() { return Config.value; }
+    public static int make() { Config c = new Config(); return c.twice(); }
+})");
+    make();
+    std::vector<java::JavaThreadId> paused;
+    ASSERT_TRUE(runtime->natives()
+                    .registerAsync("a.Clock", "pause", {},
+                                   [&paused](NativeCall& call) {
+                                       paused.push_back(call.context.thread);
+                                       return java::HostResult::suspend();
+                                   })
+                    .has_value());
+    ASSERT_TRUE(runtime->loadClass("b.User").has_value());
+
+    std::optional<Result<JavaValue>> first, second;
+    const JavaValue user = JavaValue::classValue(intern("b.User"));
+    ASSERT_TRUE(runtime->invokeAsync(user, "read", {}, [&](Result<JavaValue> r) { first = std::move(r); }).has_value());
+    ASSERT_TRUE(runtime->invokeAsync(user, "make", {}, [&](Result<JavaValue> r) { second = std::move(r); }).has_value());
+    // The first invocation waits inside Config's initializer, the second
+    // waits for that initialization instead of starting its own.
+    ASSERT_EQ(paused.size(), 1u) << (first ? text(*first) : "") << (second ? text(*second) : "");
+    EXPECT_FALSE(first.has_value());
+    EXPECT_FALSE(second.has_value());
+    runtime->machine().resume(paused.front(), java::HostResult::value(JavaValue::integer(20)));
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(text(*first), "21");
+    EXPECT_EQ(text(*second), "42");
+    EXPECT_EQ(paused.size(), 1u);
+}
+
 }  // namespace
 }  // namespace velk::script

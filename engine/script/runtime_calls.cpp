@@ -178,6 +178,67 @@ Result<const ExecutableMethod*> JavaRuntime::selectMethod(const LoadedClass& own
 
 // ---------------------------------------------------------------- statics
 
+bool JavaRuntime::staticsReady(const LoadedClass& owner, java::JavaThreadId thread) const {
+    if (!owner.statics) return false;
+    // A use inside the class's own initialization sees the values set so far.
+    return !owner.initializing || owner.initThread == 0 || owner.initThread == thread;
+}
+
+std::optional<HostResult> JavaRuntime::prepareStatics(JavaContext& context, LoadedClass& owner, Attempt retry) {
+    if (!context.asynchronous) {
+        if (auto ready = ensureInitialized(owner); !ready) return HostResult::error(std::move(ready).error());
+        return std::nullopt;
+    }
+    LoadedClass* first = nullptr;
+    std::size_t steps = 0;
+    for (LoadedClass* at = &owner; at && steps <= classes_.size(); ++steps) {
+        if (!staticsReady(*at, context.thread)) first = at;
+        at = at->parentName ? mutableClass(at->parentName) : nullptr;
+    }
+    if (!first) return std::nullopt;
+    return initializeAsync(context, *first, std::move(retry));
+}
+
+// Static initializers of an asynchronous invocation run as part of it (they
+// may wait); a second invocation that needs the class meanwhile waits for
+// them, and every waiter tries its operation again when they end.
+HostResult JavaRuntime::initializeAsync(JavaContext& context, LoadedClass& owner, Attempt retry) {
+    const java::JavaThreadId thread = context.thread;
+    if (owner.statics && owner.initializing) {
+        owner.initWaiters.push_back([this, thread, later = resumable(std::move(retry))] {
+            JavaContext resumed{machine_, thread, true};
+            machine_.resume(thread, later(resumed));
+        });
+        return HostResult::suspend();
+    }
+    owner.statics = java::CellRef<JavaObject>(new JavaObject(owner.name));
+    bool initializers = false;
+    for (const java::ExecutableField& field : owner.parsed->fields) {
+        if (!field.isStatic) continue;
+        owner.statics->insert(field.name, java::defaultValue(field.type));
+        initializers = initializers || field.expr;
+    }
+    if (!initializers) return retry(context);
+    owner.initializing = true;
+    owner.initThread = thread;
+    const ExecutableMethod& initializer = machine_.fieldInitializer(*owner.parsed, true);
+    methodOwners_[&initializer] = &owner;
+    LoadedClass* target = &owner;
+    return HostResult::invoke(
+        initializer, JavaValue::classValue(owner.name), {},
+        [this, target, thread, later = resumable(std::move(retry))](Result<JavaValue> done) {
+            target->initializing = false;
+            target->initThread = 0;
+            if (!done) target->statics = {};  // the next use tries again
+            auto waiters = std::move(target->initWaiters);
+            target->initWaiters.clear();
+            for (auto& wake : waiters) wake();
+            if (!done) return HostResult::error(std::move(done).error());
+            JavaContext resumed{machine_, thread, true};
+            return later(resumed);
+        });
+}
+
 Result<void> JavaRuntime::ensureInitialized(LoadedClass& owner) {
     if (owner.statics || owner.initializing) return {};
     if (owner.parentName) {
@@ -275,7 +336,13 @@ HostResult JavaRuntime::callNow(JavaContext& context, const JavaValue& receiver,
         if (visitedCount < std::size(visited)) visited[visitedCount++] = at;
         LoadedClass* owner = mutableClass(at);
         if (owner) {
-            if (auto ready = ensureInitialized(*owner); !ready) return HostResult::error(std::move(ready).error());
+            if (!staticsReady(*owner, context.thread)) {
+                std::vector<JavaValue> copied(arguments.begin(), arguments.end());
+                auto pending = prepareStatics(context, *owner, [this, receiver, name, copied, startClass](JavaContext& c) {
+                    return callNow(c, receiver, name, copied, startClass, nullptr);
+                });
+                if (pending) return std::move(*pending);
+            }
             if (owner->unlowered.contains(name)) {
                 // Hints first: a hint that waits for a file leaves the method
                 // unlowered, so the next try hints again.
@@ -346,7 +413,13 @@ HostResult JavaRuntime::constructNow(JavaContext& ctx, Symbol typeName, std::spa
         return HostResult::error(Error(
             std::format("Java constructor/native missing: {}({})", resolved->text, java::typeNames(copied))));
     }
-    if (auto ready = ensureInitialized(*owner); !ready) return HostResult::error(std::move(ready).error());
+    if (!staticsReady(*owner, ctx.thread)) {
+        std::vector<JavaValue> arguments(copied.begin(), copied.end());
+        auto pending = prepareStatics(ctx, *owner, [this, typeName, arguments](JavaContext& c) {
+            return constructNow(c, typeName, arguments);
+        });
+        if (pending) return std::move(*pending);
+    }
     auto chain = lineageOf(owner);
     if (!chain) return HostResult::error(std::move(chain).error());
     auto* object = new JavaObject(owner->name);
