@@ -200,6 +200,14 @@ public class Decl {
               "error: Decl.callNative (source line 4): Java native implementation missing: n.Decl.engineValue(int)");
     EXPECT_EQ(text(run("n.Decl", "callNothing")),
               "error: Decl.callNothing (source line 5): Java method/native missing: n.Decl.nothing(int)");
+    // A value labelled with a short type name reaches its native class.
+    ASSERT_TRUE(runtime->natives()
+                    .registerNative("engine.GameRef", "id", {},
+                                    [](NativeCall&) { return java::HostResult::value(JavaValue::integer(77)); })
+                    .has_value());
+    const JavaValue handle = JavaValue::cell(intern("GameRef"), java::PayloadKind::Native, new java::NativeCell);
+    EXPECT_EQ(text(runtime->invoke(handle, "id", {})), "77");
+    EXPECT_EQ(text(runtime->invoke(JavaValue::integer(3), "id", {})), "error: Java call target unavailable: int.id");
     // Registered, the native answers.
     ASSERT_TRUE(runtime->natives()
                     .registerNative("n.Decl", "engineValue", {"int"},

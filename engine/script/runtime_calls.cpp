@@ -321,6 +321,7 @@ HostResult JavaRuntime::callNow(JavaContext& context, const JavaValue& receiver,
         else if (receiver.isText()) start = builtins().javaLangString;
         else if (const JavaObject* object = receiver.object()) start = object->className;
         else if (const Symbol native = resolveName(receiver.type()); natives_.hasClass(native)) start = native;
+        else if (const Symbol named = natives_.classNamed(receiver.type())) start = named;
         else {
             return HostResult::error(
                 Error(std::format("Java call target unavailable: {}.{}", receiver.type()->text, name->text)));

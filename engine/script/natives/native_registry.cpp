@@ -75,7 +75,7 @@ Result<void> NativeRegistry::add(std::string_view className, std::string_view me
             return fail(std::format("Native already registered: {}", entry.key));
         }
     }
-    ++classes_[entry.className];
+    addClass(entry.className);
     signatures.push_back(std::move(entry));
     return {};
 }
@@ -85,7 +85,7 @@ Result<void> NativeRegistry::registerField(std::string_view className, std::stri
     const MethodKey key{java::intern(className), java::intern(field)};
     if (fields_.contains(key)) return fail(std::format("Native field already registered: {}#{}", className, field));
     fields_.emplace(key, std::move(value));
-    ++classes_[key.className];
+    addClass(key.className);
     return {};
 }
 
@@ -102,6 +102,17 @@ bool NativeRegistry::setField(Symbol className, Symbol field, JavaValue value) {
 }
 
 bool NativeRegistry::hasClass(Symbol className) const { return classes_.contains(className); }
+
+void NativeRegistry::addClass(Symbol className) {
+    if (classes_[className]++ > 0) return;
+    const std::size_t dot = className->text.rfind('.');
+    if (dot != std::string::npos) simpleNames_.emplace(java::intern(className->text.substr(dot + 1)), className);
+}
+
+Symbol NativeRegistry::classNamed(Symbol simpleName) const {
+    const auto found = simpleNames_.find(simpleName);
+    return found == simpleNames_.end() ? nullptr : found->second;
+}
 
 bool NativeRegistry::has(Symbol className, Symbol method, std::span<const Symbol> parameterTypes) const {
     auto found = entries_.find(MethodKey{className, method});

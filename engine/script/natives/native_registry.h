@@ -72,6 +72,9 @@ public:
     bool setField(Symbol className, Symbol field, JavaValue value);
 
     bool hasClass(Symbol className) const;
+    // The class registered first under this simple name ("GameRef" names
+    // java.util.resource.GameRef), for values labelled with a short type name.
+    Symbol classNamed(Symbol simpleName) const;
     // The exact key.
     bool has(Symbol className, Symbol method, std::span<const Symbol> parameterTypes) const;
 
@@ -112,6 +115,8 @@ private:
     std::unordered_map<MethodKey, std::vector<Entry>, MethodKeyHash> entries_;
     std::unordered_map<MethodKey, JavaValue, MethodKeyHash> fields_;  // (class, field)
     std::unordered_map<Symbol, int> classes_;                        // class -> natives and fields registered
+    std::unordered_map<Symbol, Symbol> simpleNames_;                 // simple name -> first class registered
+    void addClass(Symbol className);
 };
 
 }  // namespace velk::script

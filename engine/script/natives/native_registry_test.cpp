@@ -86,6 +86,11 @@ TEST(NativeRegistry, ClassesKeysAndFields) {
     EXPECT_TRUE(natives.hasClass(intern("a.Methods")));
     EXPECT_TRUE(natives.hasClass(intern("a.Fields")));
     EXPECT_FALSE(natives.hasClass(intern("a.Other")));
+    // Short type names find the class registered first under that name.
+    MUST(natives.registerNative("b.Methods", "m", {"int"}, answer("m")));
+    EXPECT_EQ(natives.classNamed(intern("Methods")), intern("a.Methods"));
+    EXPECT_EQ(natives.classNamed(intern("Fields")), intern("a.Fields"));
+    EXPECT_EQ(natives.classNamed(intern("Other")), nullptr);
     const Symbol intOnly[] = {intern("int")};
     const Symbol floatOnly[] = {intern("float")};
     EXPECT_TRUE(natives.has(intern("a.Methods"), intern("m"), intOnly));
