@@ -427,5 +427,15 @@ public class User {
     EXPECT_EQ(paused.size(), 1u);
 }
 
+
+TEST_F(RuntimeFixture, InheritanceCyclesFailInsteadOfLooping) {
+    sources.add("c.A", "c/A.java", "package c; public class A extends B { public static int go() { return 1; } }");
+    sources.add("c.B", "c/B.java", "package c; public class B extends A { }");
+    make();
+    EXPECT_EQ(text(run("c.A", "go")), "error: Java inheritance cycle at c.A");
+    EXPECT_EQ(text(runtime->construct("c.B", {})), "error: Java inheritance cycle at c.B");
+    EXPECT_FALSE(runtime->lineage(intern("c.A")).has_value());
+}
+
 }  // namespace
 }  // namespace velk::script

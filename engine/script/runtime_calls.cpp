@@ -1,4 +1,5 @@
 // Calls, overloads, static initialization and the game's constructor order.
+#include <algorithm>
 #include <format>
 
 #include "engine/script/java_runtime.h"
@@ -241,6 +242,7 @@ HostResult JavaRuntime::initializeAsync(JavaContext& context, LoadedClass& owner
 
 Result<void> JavaRuntime::ensureInitialized(LoadedClass& owner) {
     if (owner.statics || owner.initializing) return {};
+    TRY(lineageOf(&owner));  // parents first, so the chain must end
     if (owner.parentName) {
         if (LoadedClass* parent = mutableClass(owner.parentName); parent && parent != &owner) {
             TRY(ensureInitialized(*parent));
@@ -329,12 +331,16 @@ HostResult JavaRuntime::callNow(JavaContext& context, const JavaValue& receiver,
     }
     Symbol visited[16];
     std::size_t visitedCount = 0;
+    std::size_t steps = 0;
     bool nativeDeclared = false;
-    for (Symbol at = start; at;) {
-        for (std::size_t i = 0; i < visitedCount; ++i) {
-            if (visited[i] == at) return HostResult::error(Error(std::format("Java inheritance cycle at {}", at->text)));
+    for (Symbol at = start; at; ++steps) {
+        // Lineages are short: the last few classes catch a cycle at once,
+        // the step count any longer one.
+        const std::size_t known = std::min(visitedCount, std::size(visited));
+        if (steps > classes_.size() + 1 || std::find(visited, visited + known, at) != visited + known) {
+            return HostResult::error(Error(std::format("Java inheritance cycle at {}", at->text)));
         }
-        if (visitedCount < std::size(visited)) visited[visitedCount++] = at;
+        visited[visitedCount++ % std::size(visited)] = at;
         LoadedClass* owner = mutableClass(at);
         if (owner) {
             if (!staticsReady(*owner, context.thread)) {
