@@ -177,6 +177,7 @@ public:
     std::optional<Symbol> parent(Symbol className) override;
     bool isInstance(const JavaValue& value, Symbol typeName) override;
     bool supportsAsync() const override { return true; }
+    std::uint64_t namesGeneration() const override { return (classGeneration_ << 32) + natives_.version() + 1; }
 
 private:
     using Attempt = std::function<java::HostResult(JavaContext&)>;
@@ -265,6 +266,7 @@ private:
     std::optional<Error> literalError_;  // the first literal that failed during one lowering
     // Set while an operation of a suspended invocation runs again outside it.
     std::optional<const LoadedClass*> activeOverride_;
+    std::uint64_t classGeneration_ = 0;  // grows when a class is recorded or forgotten, or an import is added
     bool disposed_ = false;
 };
 

@@ -437,5 +437,23 @@ TEST_F(RuntimeFixture, InheritanceCyclesFailInsteadOfLooping) {
     EXPECT_FALSE(runtime->lineage(intern("c.A")).has_value());
 }
 
+
+TEST_F(RuntimeFixture, AClassNameMeansWhatTheLatestClassesMakeIt) {
+    sources.add("p.Main", "p/Main.java", "package p; public class Main { public static String who() { return Tag.name(); } }");
+    make();
+    ASSERT_TRUE(runtime->natives()
+                    .registerNative("q.Tag", "name", {},
+                                    [](NativeCall&) { return java::HostResult::value(JavaValue::text("native q.Tag")); })
+                    .has_value());
+    ASSERT_TRUE(runtime->loadClass("q.Tag").has_value());  // a native class: its simple name becomes an alias
+    EXPECT_EQ(text(run("p.Main", "who")), "native q.Tag");
+    EXPECT_EQ(text(run("p.Main", "who")), "native q.Tag");
+    // A class of Main's own package now takes the name over; a read kept at
+    // the call site must not hide it.
+    sources.add("p.Tag", "p/Tag.java", "package p; public class Tag { public static String name() { return \"p.Tag\"; } }");
+    ASSERT_TRUE(runtime->loadClass("p.Tag").has_value());
+    EXPECT_EQ(text(run("p.Main", "who")), "p.Tag");
+}
+
 }  // namespace
 }  // namespace velk::script

@@ -92,6 +92,7 @@ void JavaRuntime::forget(Symbol name) {
     auto alias = aliases_.find(intern(simplePart(name->text)));
     if (alias != aliases_.end() && alias->second == name) aliases_.erase(alias);
     classes_.erase(found);
+    ++classGeneration_;
 }
 
 Result<void> JavaRuntime::importClass(LoadedClass& owner, Symbol simple, Symbol full) {
@@ -99,6 +100,7 @@ Result<void> JavaRuntime::importClass(LoadedClass& owner, Symbol simple, Symbol 
         return fail(std::format("Ambiguous Java import {}", simple->text));
     }
     const bool added = owner.imports.emplace(simple, full).second;
+    if (added) ++classGeneration_;
     auto loaded = loadDependency(full, owner.name->text);
     if (!loaded) {
         // A hint that failed (or waits for a file) is tried again next time.
@@ -138,6 +140,7 @@ Result<JavaRuntime::LoadedClass*> JavaRuntime::recordClass(Symbol name, std::str
     if (!location) {
         if (natives_.hasClass(name)) {
             aliases_[intern(simplePart(name->text))] = name;
+            ++classGeneration_;
             return nullptr;
         }
         if (importedBy.empty()) return fail(std::format("Java import unresolved: {}", name->text));
@@ -194,6 +197,7 @@ Result<JavaRuntime::LoadedClass*> JavaRuntime::recordClass(Symbol name, std::str
     }
     classes_[name] = std::move(record);
     aliases_[owner.simpleName] = name;
+    ++classGeneration_;
     return &owner;
 }
 

@@ -115,9 +115,16 @@ HostResult whenDone(HostResult first, std::function<HostResult(Result<JavaValue>
 // dispatch may set `receiverClass` and `method`: later calls at this site
 // whose receiver has that class (an object's class name, or a class value's
 // name) then run `method` without asking the host.
+//
+// A bare name read keeps the class it named the same way: when the host's
+// field lookup failed and the name turned out to be a class, later reads at
+// this site with a receiver of the same class give `className` at once, as
+// long as the host's namesGeneration() is still `generation`.
 struct JavaCallSite {
     Symbol receiverClass = nullptr;
     const ExecutableMethod* method = nullptr;
+    Symbol className = nullptr;
+    std::uint64_t generation = 0;
 };
 
 enum class ChainKind : std::uint8_t { This, Super };
@@ -147,6 +154,9 @@ public:
     virtual bool isInstance(const JavaValue& value, Symbol typeName) = 0;
     // Whether the callbacks can serve asynchronous invocations.
     virtual bool supportsAsync() const = 0;
+    // Changes whenever what a bare name means may have changed (classes
+    // loaded, natives registered). 0: bare names are never kept at a site.
+    virtual std::uint64_t namesGeneration() const { return 0; }
 };
 
 }  // namespace velk::java

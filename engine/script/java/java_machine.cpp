@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <format>
+#include <utility>
 #include <limits>
 
 #include "engine/script/java/java_operators.h"
@@ -22,6 +23,7 @@ struct Frame {
     std::uint32_t opBase = 0;  // the first operand of the host operation in progress
     std::uint16_t opArgc = 0;
     bool opNameFallback = false;  // a bare name read: "Missing Java field" falls back to global
+    JavaCallSite* opNameSite = nullptr;  // where that read keeps a class it names
     bool outermost = false;
     Symbol opName = nullptr;
     JavaValue receiver;
@@ -358,9 +360,20 @@ bool JavaMachine::deliver(Thread& t, HostResult result) {
                 if (frame.opNameFallback && result.failure().message().starts_with("Missing Java field ")) {
                     frame.opNameFallback = false;
                     JavaContext context{*this, t.id, t.asynchronous};
+                    // The generation before the lookup: anything it loads invalidates the answer.
+                    const std::uint64_t generation = host_.namesGeneration();
                     result = host_.global(context, frame.opName);
+                    JavaCallSite* site = std::exchange(frame.opNameSite, nullptr);
+                    const Symbol key = receiverClass(frame.receiver);
+                    if (site && generation && key && result.kind() == HostResult::Kind::Value &&
+                        result.payload().className()) {
+                        site->receiverClass = key;
+                        site->className = result.payload().className();
+                        site->generation = generation;
+                    }
                     continue;
                 }
+                frame.opNameSite = nullptr;
                 frame.opNameFallback = false;
                 return raise(t, std::move(result.failure()));
             case HostResult::Kind::Suspend:
@@ -474,10 +487,17 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                             break;
                         }
                     }
+                    JavaCallSite& site = code.sites[pc - 1];
+                    if (site.className && site.receiverClass == receiverClass(f->receiver) &&
+                        site.generation == host_.namesGeneration()) {
+                        *sp++ = JavaValue::classValue(site.className);
+                        break;
+                    }
                     SAVE();
                     f->opBase = f->sp;
                     f->opName = code.symbols[std::size_t(in.c)];
                     f->opNameFallback = true;
+                    f->opNameSite = &site;
                     JavaContext context{*this, t.id, t.asynchronous};
                     DELIVER(host_.get(context, f->receiver, f->opName));
                 }

@@ -104,6 +104,7 @@ bool NativeRegistry::setField(Symbol className, Symbol field, JavaValue value) {
 bool NativeRegistry::hasClass(Symbol className) const { return classes_.contains(className); }
 
 void NativeRegistry::addClass(Symbol className) {
+    ++version_;
     if (classes_[className]++ > 0) return;
     const std::size_t dot = className->text.rfind('.');
     if (dot != std::string::npos) simpleNames_.emplace(java::intern(className->text.substr(dot + 1)), className);

@@ -94,6 +94,9 @@ public:
     std::optional<HostResult> invoke(JavaContext& context, Symbol className, Symbol method, const JavaValue& receiver,
                                      std::span<const JavaValue> arguments, const NativeScorer* scorer) const;
 
+    // Grows with every registration (classes, natives and fields may change what a name means).
+    std::uint64_t version() const { return version_; }
+
     // Every registered key, for diagnostics.
     std::vector<std::string> keys() const;
 
@@ -116,6 +119,7 @@ private:
     std::unordered_map<MethodKey, JavaValue, MethodKeyHash> fields_;  // (class, field)
     std::unordered_map<Symbol, int> classes_;                        // class -> natives and fields registered
     std::unordered_map<Symbol, Symbol> simpleNames_;                 // simple name -> first class registered
+    std::uint64_t version_ = 0;
     void addClass(Symbol className);
 };
 
