@@ -234,6 +234,13 @@ public class Lazy {
     EXPECT_EQ(lazy->parsed->methods.size(), 1u);  // the constructor only
     EXPECT_EQ(text(run("java.game.Lazy", "run")), "10");
     EXPECT_EQ(lazy->parsed->methods.size(), 3u);
+
+    // Settings that lower nothing at load: constructors are lowered when
+    // first needed too.
+    RuntimeOptions nothing;
+    nothing.selectMethods = [](std::string_view, std::string_view, std::string_view) { return false; };
+    make(std::move(nothing));
+    EXPECT_EQ(text(run("java.game.Lazy", "run")), "10");
 }
 
 TEST_F(RuntimeFixture, AnAsynchronousCallWaitsForASourceFile) {
@@ -352,7 +359,8 @@ public class Crate {
                                         return java::HostResult::value(JavaValue::voidValue());
                                     })
                     .has_value());
-    EXPECT_EQ(text(run("k.Box", "wrongCount")), "error: Box.wrongCount (source line 6): Java constructor missing: k.Box(2)");
+    EXPECT_EQ(text(run("k.Box", "wrongCount")),
+              "error: Box.wrongCount (source line 6): Java constructor missing: k.Box(2)");
     EXPECT_EQ(text(run("k.Box", "missing")),
               "error: Box.missing (source line 7): Java constructor/native missing: Nope()");
     EXPECT_EQ(text(run("k.Crate", "viaNative")), "oak x4 4");
@@ -413,7 +421,8 @@ public class User {
     std::optional<Result<JavaValue>> first, second;
     const JavaValue user = JavaValue::classValue(intern("b.User"));
     ASSERT_TRUE(runtime->invokeAsync(user, "read", {}, [&](Result<JavaValue> r) { first = std::move(r); }).has_value());
-    ASSERT_TRUE(runtime->invokeAsync(user, "make", {}, [&](Result<JavaValue> r) { second = std::move(r); }).has_value());
+    ASSERT_TRUE(
+        runtime->invokeAsync(user, "make", {}, [&](Result<JavaValue> r) { second = std::move(r); }).has_value());
     // The first invocation waits inside Config's initializer, the second
     // waits for that initialization instead of starting its own.
     ASSERT_EQ(paused.size(), 1u) << (first ? text(*first) : "") << (second ? text(*second) : "");
@@ -439,18 +448,22 @@ TEST_F(RuntimeFixture, InheritanceCyclesFailInsteadOfLooping) {
 
 
 TEST_F(RuntimeFixture, AClassNameMeansWhatTheLatestClassesMakeIt) {
-    sources.add("p.Main", "p/Main.java", "package p; public class Main { public static String who() { return Tag.name(); } }");
+    sources.add("p.Main", "p/Main.java",
+                "package p; public class Main { public static String who() { return Tag.name(); } }");
     make();
     ASSERT_TRUE(runtime->natives()
                     .registerNative("q.Tag", "name", {},
-                                    [](NativeCall&) { return java::HostResult::value(JavaValue::text("native q.Tag")); })
+                                    [](NativeCall&) {
+                                        return java::HostResult::value(JavaValue::text("native q.Tag"));
+                                    })
                     .has_value());
     ASSERT_TRUE(runtime->loadClass("q.Tag").has_value());  // a native class: its simple name becomes an alias
     EXPECT_EQ(text(run("p.Main", "who")), "native q.Tag");
     EXPECT_EQ(text(run("p.Main", "who")), "native q.Tag");
     // A class of Main's own package now takes the name over; a read kept at
     // the call site must not hide it.
-    sources.add("p.Tag", "p/Tag.java", "package p; public class Tag { public static String name() { return \"p.Tag\"; } }");
+    sources.add("p.Tag", "p/Tag.java",
+                "package p; public class Tag { public static String name() { return \"p.Tag\"; } }");
     ASSERT_TRUE(runtime->loadClass("p.Tag").has_value());
     EXPECT_EQ(text(run("p.Main", "who")), "p.Tag");
 }

@@ -345,9 +345,10 @@ HostResult JavaRuntime::callNow(JavaContext& context, const JavaValue& receiver,
         if (owner) {
             if (!staticsReady(*owner, context.thread)) {
                 std::vector<JavaValue> copied(arguments.begin(), arguments.end());
-                auto pending = prepareStatics(context, *owner, [this, receiver, name, copied, startClass](JavaContext& c) {
+                auto retry = [this, receiver, name, copied, startClass](JavaContext& c) {
                     return callNow(c, receiver, name, copied, startClass, nullptr);
-                });
+                };
+                auto pending = prepareStatics(context, *owner, std::move(retry));
                 if (pending) return std::move(*pending);
             }
             if (owner->unlowered.contains(name)) {
@@ -439,7 +440,8 @@ HostResult JavaRuntime::constructNow(JavaContext& ctx, Symbol typeName, std::spa
             }
         }
     }
-    return java::whenDone(runConstructor(*owner, value, {copied.begin(), copied.end()}), [this, value](Result<JavaValue> done) {
+    HostResult constructed = runConstructor(*owner, value, {copied.begin(), copied.end()});
+    return java::whenDone(std::move(constructed), [this, value](Result<JavaValue> done) {
         instanceInitialized_.erase(value.object());
         if (!done) return HostResult::error(std::move(done).error());
         return HostResult::value(value);
@@ -448,6 +450,11 @@ HostResult JavaRuntime::constructNow(JavaContext& ctx, Symbol typeName, std::spa
 
 HostResult JavaRuntime::runConstructor(LoadedClass& owner, const JavaValue& object, std::vector<JavaValue> arguments) {
     JavaContext context{machine_, 0, false};
+    if (owner.unlowered.contains(owner.simpleName)) {
+        if (auto lowered = lowerMethod(owner, owner.simpleName); !lowered) {
+            return HostResult::error(std::move(lowered).error());
+        }
+    }
     auto selected = selectMethod(owner, owner.simpleName, arguments);
     if (!selected) return HostResult::error(std::move(selected).error());
     const ExecutableMethod* constructor = *selected;
