@@ -12,8 +12,14 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { velkBinary, waitForLine } from './harness.mjs';
 
 // The top-level windows the X server knows: id, name, width and height.
+// xwininfo fails when a window goes away while it walks the tree (GTK makes
+// and drops windows while the client starts), so a failed walk is repeated.
 function windows() {
-  const result = spawnSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' });
+  let result;
+  for (let attempt = 0; attempt < 20; attempt++) {
+    result = spawnSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' });
+    if (result.status === 0) break;
+  }
   assert.equal(result.status, 0, `xwininfo failed: ${result.stderr}`);
   const found = [];
   for (const line of result.stdout.split('\n')) {
