@@ -48,6 +48,21 @@ Symbol receiverClass(const JavaValue& v) {
     }
 }
 
+// A loop counter's step: +1, or -1 when `down`; a plain int in place, any
+// other value by the binary rules, coerced back to the local's type.
+[[gnu::always_inline]] inline std::optional<Error> stepLocal(JavaValue& slot, bool down, Symbol intType,
+                                                             Symbol slotType) {
+    if (slot.type() == intType && slot.isNumber() && !slot.marks()) [[likely]] {
+        slot.setNumber(intType, toInt32Fast(slot.number() + (down ? -1 : 1)));
+        return std::nullopt;
+    }
+    Result<JavaValue> result = binaryOperation(down ? Op::Sub : Op::Add, slot, JavaValue::integer(1));
+    if (!result) return std::move(result).error();
+    slot = result->type() == slotType ? std::move(*result) : coerce(std::move(*result), slotType);
+    slot.setNumericLiteral(false);
+    return std::nullopt;
+}
+
 // The int operations that need no general rule: both operands plain ints.
 // Returns false to leave the operation to binaryOperation (which also
 // reports division by zero).
@@ -782,16 +797,8 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                 case Opcode::IncLoopLess: {
                     const Instr data = instrs[pc];
                     const Instr test = instrs[pc + 1];
-                    JavaValue& slot = slots[data.b];
-                    if (slot.type() == intType && slot.isNumber() && !slot.marks()) [[likely]] {
-                        slot.setNumber(intType, toInt32Fast(slot.number() + (in.a ? -1 : 1)));
-                    } else {
-                        Result<JavaValue> result =
-                            binaryOperation(in.a ? Op::Sub : Op::Add, slot, JavaValue::integer(1));
-                        if (!result) RAISE(std::move(result).error().message());
-                        const Symbol type = code.slotTypes[data.b];
-                        slot = result->type() == type ? std::move(*result) : coerce(std::move(*result), type);
-                        slot.setNumericLiteral(false);
+                    if (auto failed = stepLocal(slots[data.b], in.a, intType, code.slotTypes[data.b])) {
+                        RAISE(std::move(failed)->message());
                     }
                     remaining_ -= in.b;
                     if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded");
@@ -808,16 +815,8 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                 }
                 case Opcode::IncLoop: {
                     const Instr data = instrs[pc];
-                    JavaValue& slot = slots[data.b];
-                    if (slot.type() == intType && slot.isNumber() && !slot.marks()) [[likely]] {
-                        slot.setNumber(intType, toInt32Fast(slot.number() + (in.a ? -1 : 1)));
-                    } else {
-                        Result<JavaValue> result =
-                            binaryOperation(in.a ? Op::Sub : Op::Add, slot, JavaValue::integer(1));
-                        if (!result) RAISE(std::move(result).error().message());
-                        const Symbol type = code.slotTypes[data.b];
-                        slot = result->type() == type ? std::move(*result) : coerce(std::move(*result), type);
-                        slot.setNumericLiteral(false);
+                    if (auto failed = stepLocal(slots[data.b], in.a, intType, code.slotTypes[data.b])) {
+                        RAISE(std::move(failed)->message());
                     }
                     remaining_ -= in.b;
                     if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded");
