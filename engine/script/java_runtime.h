@@ -206,10 +206,12 @@ private:
     Result<void> preloadTypeHints(LoadedClass& owner, const std::set<std::string, std::less<>>& methods);
     Result<void> importClass(LoadedClass& owner, Symbol simple, Symbol full);
     void forget(Symbol name);
-    void registerMethods(LoadedClass& owner);
+    void registerMethod(LoadedClass& owner, const ExecutableMethod& method);
 
     // Calls and objects (runtime_calls.cpp).
     Result<void> ensureInitialized(LoadedClass& owner);
+    bool createStatics(LoadedClass& owner);
+    const ExecutableMethod& fieldInitializer(LoadedClass& owner, bool isStatic);
     // Before an operation on a class's statics: nothing when they are ready
     // (synchronously initialized when needed); in an asynchronous invocation
     // otherwise the answer that initializes the first class of the lineage

@@ -179,6 +179,27 @@ Result<const ExecutableMethod*> JavaRuntime::selectMethod(const LoadedClass& own
 
 // ---------------------------------------------------------------- statics
 
+// The static field map with every field's default value; whether any
+// static field has an initializer to run.
+bool JavaRuntime::createStatics(LoadedClass& owner) {
+    owner.statics = java::CellRef<JavaObject>(new JavaObject(owner.name));
+    bool initializers = false;
+    for (const java::ExecutableField& field : owner.parsed->fields) {
+        if (!field.isStatic) continue;
+        owner.statics->insert(field.name, java::defaultValue(field.type));
+        initializers = initializers || field.expr;
+    }
+    return initializers;
+}
+
+// The machine's field initializer run of a class, known as the class's own
+// method so names inside it resolve as the class.
+const ExecutableMethod& JavaRuntime::fieldInitializer(LoadedClass& owner, bool isStatic) {
+    const ExecutableMethod& initializer = machine_.fieldInitializer(*owner.parsed, isStatic);
+    methodOwners_[&initializer] = &owner;
+    return initializer;
+}
+
 bool JavaRuntime::staticsReady(const LoadedClass& owner, java::JavaThreadId thread) const {
     if (!owner.statics) return false;
     // A use inside the class's own initialization sees the values set so far.
@@ -212,18 +233,11 @@ HostResult JavaRuntime::initializeAsync(JavaContext& context, LoadedClass& owner
         });
         return HostResult::suspend();
     }
-    owner.statics = java::CellRef<JavaObject>(new JavaObject(owner.name));
-    bool initializers = false;
-    for (const java::ExecutableField& field : owner.parsed->fields) {
-        if (!field.isStatic) continue;
-        owner.statics->insert(field.name, java::defaultValue(field.type));
-        initializers = initializers || field.expr;
-    }
+    const bool initializers = createStatics(owner);
     if (!initializers) return retry(context);
     owner.initializing = true;
     owner.initThread = thread;
-    const ExecutableMethod& initializer = machine_.fieldInitializer(*owner.parsed, true);
-    methodOwners_[&initializer] = &owner;
+    const ExecutableMethod& initializer = fieldInitializer(owner, true);
     LoadedClass* target = &owner;
     return HostResult::invoke(
         initializer, JavaValue::classValue(owner.name), {},
@@ -248,19 +262,12 @@ Result<void> JavaRuntime::ensureInitialized(LoadedClass& owner) {
             TRY(ensureInitialized(*parent));
         }
     }
-    owner.statics = java::CellRef<JavaObject>(new JavaObject(owner.name));
-    bool initializers = false;
-    for (const java::ExecutableField& field : owner.parsed->fields) {
-        if (!field.isStatic) continue;
-        owner.statics->insert(field.name, java::defaultValue(field.type));
-        initializers = initializers || field.expr;
-    }
+    const bool initializers = createStatics(owner);
     if (!initializers) return {};
     // Static initializers run to their end at once, also under an
     // asynchronous caller: nested uses see the values set so far.
     owner.initializing = true;
-    const ExecutableMethod& initializer = machine_.fieldInitializer(*owner.parsed, true);
-    methodOwners_[&initializer] = &owner;
+    const ExecutableMethod& initializer = fieldInitializer(owner, true);
     auto done = machine_.invoke(initializer, JavaValue::classValue(owner.name), {});
     owner.initializing = false;
     if (!done) {
@@ -389,8 +396,7 @@ HostResult JavaRuntime::instanceFields(LoadedClass& owner, const JavaValue& obje
     if (target && !instanceInitialized_[target].insert(owner.name).second) {
         return HostResult::value(JavaValue::voidValue());
     }
-    const ExecutableMethod& initializer = machine_.fieldInitializer(*owner.parsed, false);
-    methodOwners_[&initializer] = &owner;
+    const ExecutableMethod& initializer = fieldInitializer(owner, false);
     return HostResult::invoke(initializer, object, {});
 }
 

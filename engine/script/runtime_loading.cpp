@@ -66,18 +66,15 @@ Result<ExecutableClass> JavaRuntime::lower(const LoadedClass& owner, std::set<st
     return lowered;
 }
 
-void JavaRuntime::registerMethods(LoadedClass& owner) {
-    for (const auto& method : owner.parsed->methods) {
-        methodOwners_[method.get()] = &owner;
-        owner.methodsByName[method->name].push_back(method.get());
-    }
+void JavaRuntime::registerMethod(LoadedClass& owner, const ExecutableMethod& method) {
+    methodOwners_[&method] = &owner;
+    owner.methodsByName[method.name].push_back(&method);
 }
 
 Result<void> JavaRuntime::lowerMethod(LoadedClass& owner, Symbol name) {
     java::ExecutableClass lowered = TRY(lower(owner, {name->text}));
     for (auto& method : lowered.methods) {
-        methodOwners_[method.get()] = &owner;
-        owner.methodsByName[method->name].push_back(method.get());
+        registerMethod(owner, *method);
         owner.parsed->methods.push_back(std::move(method));
     }
     owner.loweredMethods.insert(name->text);
@@ -191,7 +188,7 @@ Result<JavaRuntime::LoadedClass*> JavaRuntime::recordClass(Symbol name, std::str
     for (const std::string& method : owner.sourceMethods) {
         if (!selected.contains(method)) owner.unlowered.insert(intern(method));
     }
-    registerMethods(owner);
+    for (const auto& method : owner.parsed->methods) registerMethod(owner, *method);
     for (const std::string& import : program->imports) {
         if (import.ends_with(".*")) owner.wildcardPackages.push_back(import.substr(0, import.size() - 2));
     }
