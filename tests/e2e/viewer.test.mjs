@@ -5,48 +5,23 @@
 // whose worker cannot start still parses. The page is built from
 // viewer_page.ts and served on the loopback with the core module.
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync, readFileSync } from 'node:fs';
-import http from 'node:http';
-import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { launchBrowser, outputPath } from './harness.mjs';
+import { serveViewerPage } from './viewer_page_server.mjs';
 
 const web = new URL('../../web/', import.meta.url).pathname;
-const require = createRequire(join(web, 'package.json'));
-const esbuild = require('esbuild');
 const core = process.env.VELK_CORE_WASM ?? join(web, '..', 'build', 'native', 'core-wasm', 'engine', 'velk-core.wasm');
 
-async function servePage() {
-  const out = outputPath('viewer-page');
-  mkdirSync(out, { recursive: true });
-  await esbuild.build({
-    entryPoints: { page: new URL('viewer_page.ts', import.meta.url).pathname, scx_worker: join(web, 'src/workers/scx_worker.ts') },
-    outdir: out,
-    bundle: true,
-    format: 'esm',
-    target: 'es2022',
-    nodePaths: [join(web, 'node_modules')],
-    logLevel: 'warning',
+function servePage() {
+  return serveViewerPage({
+    entry: new URL('viewer_page.ts', import.meta.url).pathname,
+    core,
+    out: outputPath('viewer-page'),
+    body:
+      '<body style="margin:0;background:#000">' +
+      '<div id="view" style="width:640px;height:480px"></div><div id="fallback" style="width:64px;height:48px"></div>',
   });
-  copyFileSync(core, join(out, 'velk-core.wasm'));
-  const page =
-    '<!doctype html><body style="margin:0;background:#000">' +
-    '<div id="view" style="width:640px;height:480px"></div><div id="fallback" style="width:64px;height:48px"></div>' +
-    '<script type="module" src="page.js"></script>';
-  const types = { js: 'text/javascript', wasm: 'application/wasm' };
-  const server = http.createServer((request, response) => {
-    const name = request.url.split('?')[0].slice(1);
-    if (name === '') return void response.writeHead(200, { 'Content-Type': 'text/html' }).end(page);
-    try {
-      const body = readFileSync(join(out, name.replace(/[^\w.-]/g, '')));
-      response.writeHead(200, { 'Content-Type': types[name.split('.').pop()] ?? 'application/octet-stream' }).end(body);
-    } catch {
-      response.writeHead(404).end('missing');
-    }
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
 }
 
 test('the Viewer shows a textured SCX mesh and decodes PTX textures in the browser', { timeout: 240_000 }, async () => {
