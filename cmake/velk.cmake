@@ -5,7 +5,8 @@
 # libFuzzer targets (native, with VELK_FUZZ). New files are picked up without
 # editing any CMakeLists.
 
-set(VELK_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+# The project's own code builds free of warnings on both targets.
+set(VELK_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
 
 if(VELK_FUZZ AND NOT VELK_WASM)
   # Fuzzing needs the code under test instrumented for coverage and checked
@@ -59,7 +60,7 @@ function(velk_room target dir)
     foreach(fuzzer ${fuzzers})
       get_filename_component(name ${fuzzer} NAME_WE)
       add_executable(${name} ${fuzzer})
-      target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+      target_compile_options(${name} PRIVATE ${VELK_WARNINGS} -fsanitize=fuzzer,address,undefined)
       target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
       # Debian's libFuzzer runtime is built against libstdc++; its symbols do
       # not clash with libc++'s (std:: against std::__1). Without GCC's

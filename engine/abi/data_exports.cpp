@@ -86,7 +86,7 @@ VelkDataStatus answerLookup(velk::ResourceStore& store, const velk::Result<T>& r
         write(json, *result);
         return answerWith(json.take());
     }
-    if (store.awaitedPack()) return answerWith(*store.awaitedPack(), VELK_DATA_PENDING);
+    if (result.error().isPending()) return answerWith(result.error().pendingPath(), VELK_DATA_PENDING);
     return answerFailure(result);
 }
 
@@ -202,7 +202,7 @@ VelkDataStatus velk_data_source_pack(std::int32_t source, const char* pack, std:
     if (!store) return noSuchSource();
     const auto result = store->pack(text(pack, size));
     if (result) return answerWith(velk::rpakJson(**result));
-    if (store->awaitedPack()) return answerWith(*store->awaitedPack(), VELK_DATA_PENDING);
+    if (result.error().isPending()) return answerWith(result.error().pendingPath(), VELK_DATA_PENDING);
     return answerFailure(result);
 }
 

@@ -69,7 +69,6 @@ bool ResourceStore::isSettled(std::string_view normalisedPath) const {
 }
 
 Result<const RpakFile*> ResourceStore::pack(std::string_view name) {
-    begin();
     return openPack(name);
 }
 
@@ -90,14 +89,12 @@ Result<const RpakFile*> ResourceStore::openPack(std::string_view name) {
         case PackSlot::State::Failed: return std::unexpected(*slot->error);
         case PackSlot::State::Pending: break;
     }
-    awaited_ = path;
-    return fail("Resource pack not read yet: " + path);
+    return pending(path, "Resource pack not read yet: " + path);
 }
 
 // --- lookups ---------------------------------------------------------------
 
 Result<ResourceLocation> ResourceStore::resourceLocation(std::string_view pack, std::uint32_t id) {
-    begin();
     const std::string path = TRY(normalizePackPath(pack));
     const RpakFile* file = TRY(openPack(path));
     // 2. Slot 0 is the pack itself.
@@ -136,7 +133,6 @@ Result<std::optional<ResourceLocation>> ResourceStore::resourceOverride(std::str
 }
 
 Result<std::optional<std::string>> ResourceStore::textureSource(std::string_view pack, std::uint32_t id) {
-    begin();
     const std::string path = TRY(normalizePackPath(pack));
     if (path == kLegacyTexturePack) return std::nullopt;
     if (path == kRuntimeTexturePack) return runtimeTextureSource(id);
@@ -144,23 +140,26 @@ Result<std::optional<std::string>> ResourceStore::textureSource(std::string_view
     return parseEntryProperties(resolved.entry->data).first("sourcefile");
 }
 
-std::string ResourceStore::resolveTexture(const std::string& packPath, std::string_view reference,
-                                          const ResourceOverride* override) {
+Result<std::string> ResourceStore::resolveTexture(const std::string& packPath, std::string_view reference,
+                                                  const ResourceOverride* override) {
     // Any failure leaves the texture unresolved (""), except waiting for a
-    // pack, which the caller sees through awaited_.
+    // pack, which the caller must see.
+    const auto unresolvedUnlessPending = [](const Error& error) -> Result<std::string> {
+        if (error.isPending()) return fail(error);
+        return std::string();
+    };
     const auto id = parseResourceReference(reference);
-    if (!id) return {};
+    if (!id) return std::string();
     const auto replaced = resourceOverride(packPath, *id, override);
-    if (!replaced) return {};
+    if (!replaced) return unresolvedUnlessPending(replaced.error());
     const ResourceLocation location = replaced->value_or(ResourceLocation{packPath, *id});
     const auto source = textureSource(location.packPath, location.id);
-    if (!source || !*source) return {};
-    return **source;
+    if (!source) return unresolvedUnlessPending(source.error());
+    return source->value_or(std::string());
 }
 
 Result<ModelSource> ResourceStore::modelForResource(std::string_view pack, std::uint32_t id,
                                                     const ResourceOverride* override) {
-    begin();
     std::set<std::string> visited;
     return modelForResource(pack, id, visited, override);
 }
@@ -179,8 +178,7 @@ Result<ModelSource> ResourceStore::modelForResource(std::string_view pack, std::
     // 3. Textures never fail the model: an unresolved one is "".
     ModelSource model;
     for (const auto& reference : properties.list("texture")) {
-        model.textures.push_back(resolveTexture(resolved.packPath, reference, override));
-        if (awaited_) return fail("Resource pack not read yet: " + *awaited_);
+        model.textures.push_back(TRY(resolveTexture(resolved.packPath, reference, override)));
     }
 
     // 4. A mesh file of its own; ".scy" stands for the ".scx" beside it when there is one.
@@ -210,7 +208,6 @@ Result<ModelSource> ResourceStore::modelForResource(std::string_view pack, std::
 }
 
 Result<std::optional<std::vector<std::string>>> ResourceStore::texturesForModelSource(std::string_view scxPath) {
-    begin();
     using Answer = std::optional<std::vector<std::string>>;
     const auto normalised = normalizeGamePath(scxPath);
     if (!normalised) return Answer();
@@ -247,7 +244,7 @@ Result<std::optional<std::vector<std::string>>> ResourceStore::texturesForModelS
     for (const auto& candidate : candidates) {
         const auto file = openPack(candidate.path);
         if (!file) {
-            if (awaited_) return std::unexpected(file.error());
+            if (file.error().isPending()) return fail(file.error());
             continue;
         }
         std::vector<EntryProperties> properties;
@@ -268,14 +265,14 @@ Result<std::optional<std::vector<std::string>>> ResourceStore::texturesForModelS
                 if (!reference) continue;
                 const auto location = resourceLocation(candidate.path, *reference);
                 if (!location) {
-                    if (awaited_) return std::unexpected(location.error());
+                    if (location.error().isPending()) return fail(location.error());
                     continue;
                 }
                 const auto locationPack = normalizePackPath(location->packPath);
                 if (!locationPack || *locationPack != candidate.path || location->id != meshId) continue;
                 const auto model = modelForResource(candidate.path, (*file)->entries[d].typeId);
                 if (!model) {
-                    if (awaited_) return std::unexpected(model.error());
+                    if (model.error().isPending()) return fail(model.error());
                     continue;
                 }
                 if (!model->textures.empty()) return Answer(std::move(model->textures));

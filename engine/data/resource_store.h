@@ -5,9 +5,9 @@
 // per-object replacement rules and keeps the runtime texture pack.
 //
 // The core never reads files itself. A lookup that needs a pack that has not
-// been read yet fails with awaitedPack() set to that pack's normalised path;
-// whoever drives the store reads the file (see readPath), hands the bytes to
-// providePack (or the failure to failPack) and asks again. Every lookup is a
+// been read yet fails with a pending error naming that pack's normalised
+// path; whoever drives the store reads the file (see completeLookup), hands
+// the bytes to providePack (or the failure to failPack) and asks again. Every lookup is a
 // pure function of the packs it reads, so asking again from the start is
 // exact, and a pack is read and parsed at most once per store.
 #pragma once
@@ -94,10 +94,8 @@ public:
 
     // --- pack reading, driven from outside -------------------------------
 
-    // Set when the last lookup failed only because this pack (normalised
-    // path) has not been read yet; cleared by the next lookup.
-    const std::optional<std::string>& awaitedPack() const { return awaited_; }
-    // Hands over the bytes of an awaited pack; the store parses and keeps them.
+    // Hands over the bytes of a pack a lookup waited for (a pending error's
+    // path); the store parses and keeps them.
     void providePack(std::string_view normalisedPath, PackBytes bytes);
     // Records that reading the pack failed; every later request fails the same way.
     void failPack(std::string_view normalisedPath, std::string message);
@@ -143,14 +141,11 @@ private:
     Result<const RpakFile*> openPack(std::string_view name);
     Result<ModelSource> modelForResource(std::string_view pack, std::uint32_t id, std::set<std::string>& visited,
                                          const ResourceOverride* override);
-    std::string resolveTexture(const std::string& packPath, std::string_view reference,
-                               const ResourceOverride* override);
-    void begin() { awaited_.reset(); }
+    Result<std::string> resolveTexture(const std::string& packPath, std::string_view reference,
+                                       const ResourceOverride* override);
 
     GameCatalogue catalogue_;
     std::unordered_map<std::string, std::unique_ptr<PackSlot>> packs_;
-    std::optional<std::string> awaited_;
-
     RpakFile texturePack_;
     std::deque<std::string> texturePayloads_;  // stable storage behind the runtime entries' views
     std::unordered_map<std::string, std::uint32_t> textureFiles_;
@@ -166,8 +161,8 @@ Result<T> completeLookup(ResourceStore& store,
                          const std::function<Result<T>()>& lookup) {
     while (true) {
         Result<T> result = lookup();
-        if (result || !store.awaitedPack()) return result;
-        const std::string path = *store.awaitedPack();
+        if (result || !result.error().isPending()) return result;
+        const std::string path = result.error().pendingPath();
         const CatalogueRecord* record = store.catalogue().get(path);
         auto bytes = record ? read(record->path) : Result<std::vector<std::uint8_t>>(fail("Asset missing: " + path));
         if (bytes) store.providePack(path, std::move(*bytes));

@@ -88,13 +88,14 @@ TEST(ResourceStore, ALookupWaitsForItsPackUntilItIsProvided) {
     auto store = folder.store();
     auto first = store.textureSource("p", 1);
     ASSERT_FALSE(first.has_value());
-    EXPECT_EQ(store.awaitedPack(), "p.rpk");
+    EXPECT_TRUE(first.error().isPending());
+    EXPECT_EQ(first.error().pendingPath(), "p.rpk");
     // A second request for the same pack waits on the same read.
-    EXPECT_FALSE(store.pack("P.RPK").has_value());
-    EXPECT_EQ(store.awaitedPack(), "p.rpk");
+    const auto second = store.pack("P.RPK");
+    ASSERT_FALSE(second.has_value());
+    EXPECT_EQ(second.error().pendingPath(), "p.rpk");
     store.providePack("p.rpk", folder.files["p.rpk"]);
     EXPECT_EQ(store.textureSource("p", 1).value(), "x.png");
-    EXPECT_FALSE(store.awaitedPack().has_value());
 
     store.failPack("p.rpk", "too late");  // a settled pack stays as it is
     EXPECT_TRUE(store.pack("p").has_value());

@@ -144,8 +144,9 @@ TEST(ScriptFile, AResourceWhosePackIsNotReadYetChangesNothing) {
     ScriptFile file;
     ASSERT_EQ(file.open(fs, "save/w", 1).value(), 1);
     const ScriptResource resource{true, 1, "p", std::nullopt, false};
-    EXPECT_FALSE(file.writeResource(store, &resource).has_value());
-    EXPECT_EQ(store.awaitedPack(), "p.rpk");
+    const auto waiting = file.writeResource(store, &resource);
+    ASSERT_FALSE(waiting.has_value());
+    EXPECT_EQ(waiting.error().pendingPath(), "p.rpk");
     const auto pack = writeRpak({});
     store.providePack("p.rpk", pack);
     EXPECT_EQ(file.writeResource(store, &resource).value(), 4);

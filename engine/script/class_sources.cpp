@@ -238,7 +238,6 @@ const CatalogueRecord* ClassSources::record(std::string_view normalisedPath) con
 }
 
 Result<std::optional<ClassSource>> ClassSources::resolve(std::string_view className) {
-    begin();
     const std::string name(className);
     // 1. A source found before.
     if (const auto cached = classes_.find(name); cached != classes_.end()) return cached->second;
@@ -345,7 +344,6 @@ Result<std::optional<ClassSource>> ClassSources::fromCompiled(const std::string&
 }
 
 Result<std::shared_ptr<const std::string>> ClassSources::read(std::string_view path) {
-    begin();
     const std::string normalised = TRY(normalizeGamePath(path));
     if (!record(normalised)) return fail("Asset missing: " + std::string(path));
     return textOf(normalised);
@@ -376,8 +374,7 @@ Result<const std::vector<std::uint8_t>*> ClassSources::bytesOf(const std::string
         if (slot->second.error) return fail(*slot->second.error);
         if (slot->second.bytes) return &*slot->second.bytes;
     }
-    awaited_ = file->path;
-    return fail("Script file not read yet: " + file->path);
+    return pending(file->path, "Script file not read yet: " + file->path);
 }
 
 void ClassSources::provideFile(std::string_view path, std::vector<std::uint8_t> bytes) {

@@ -3,7 +3,7 @@
 // demand. Sources and file texts are cached by class name and by path.
 //
 // The sources never read files themselves. A lookup that needs a file not
-// read yet fails with awaitedFile() set to its catalogue path; the driver
+// read yet fails with a pending error naming its catalogue path; the driver
 // reads it (see FileFetcher), hands the bytes to provideFile (or the failure
 // to failFile) and asks again. Each lookup is a pure function of the files
 // it reads, so asking again from the start is exact.
@@ -48,10 +48,7 @@ public:
 
     const GameCatalogue& catalogue() const { return *catalogue_; }
 
-    // Set when the last lookup failed only because this file (its catalogue
-    // record's path) has not been read yet; cleared by the next lookup.
-    const std::optional<std::string>& awaitedFile() const { return awaited_; }
-    // Hands over the bytes of a file; `path` as awaitedFile() named it (any
+    // Hands over the bytes of a file; `path` as a pending error named it (any
     // spelling of the same game path will do).
     void provideFile(std::string_view path, std::vector<std::uint8_t> bytes);
     // Records that reading a file failed; every lookup that needs it fails so.
@@ -64,10 +61,9 @@ private:
         std::optional<std::string> error;
     };
 
-    void begin() { awaited_.reset(); }
     // The record of a game path, or null (by normalised path).
     const CatalogueRecord* record(std::string_view normalisedPath) const;
-    // The bytes of a file; fails with awaitedFile() set when not read yet.
+    // The bytes of a file; a pending error when not read yet.
     Result<const std::vector<std::uint8_t>*> bytesOf(const std::string& normalisedPath);
     Result<std::shared_ptr<const std::string>> textOf(const std::string& normalisedPath);
     Result<ClassSource> sourceOf(const std::string& normalisedPath);
@@ -75,7 +71,6 @@ private:
     Result<std::optional<ClassSource>> fromCompiled(const std::string& normalisedPath, std::string_view className);
 
     const GameCatalogue* catalogue_;
-    std::optional<std::string> awaited_;
     // Lower-case file name -> normalised paths, in catalogue order.
     std::unordered_map<std::string, std::vector<std::string>> javaFiles_;
     std::unordered_map<std::string, std::vector<std::string>> classFiles_;
@@ -103,8 +98,8 @@ Result<T> completeSourceLookup(ClassSources& sources,
                                const std::function<Result<T>()>& lookup) {
     while (true) {
         Result<T> result = lookup();
-        if (result || !sources.awaitedFile()) return result;
-        const std::string path = *sources.awaitedFile();
+        if (result || !result.error().isPending()) return result;
+        const std::string path = result.error().pendingPath();
         auto bytes = read(path);
         if (bytes) sources.provideFile(path, std::move(*bytes));
         else sources.failFile(path, bytes.error().message());

@@ -265,24 +265,24 @@ TEST(ClassSources, WaitsForFilesItHasNotRead) {
 
     auto first = sources.resolve("java.game.GameLogic");
     ASSERT_FALSE(first.has_value());
-    ASSERT_TRUE(sources.awaitedFile().has_value());
-    EXPECT_EQ(*sources.awaitedFile(), "Sl/Scripts/Game/Src/GameLogic.java");
+    ASSERT_TRUE(first.error().isPending());
+    EXPECT_EQ(first.error().pendingPath(), "Sl/Scripts/Game/Src/GameLogic.java");
 
     // Any spelling of the path will do.
     sources.provideFile("sl\\scripts\\game\\src\\gamelogic.java", bytesOf("package java.game;\n"));
     const auto second = sources.resolve("java.game.GameLogic");
     ASSERT_TRUE(second && *second);
-    EXPECT_FALSE(sources.awaitedFile().has_value());
     EXPECT_EQ((*second)->path, "Sl/Scripts/Game/Src/GameLogic.java");
 
     // A failed read fails every lookup that needs the file.
-    ASSERT_FALSE(sources.resolve("java.lang.Tool").has_value());
-    EXPECT_EQ(sources.awaitedFile(), std::optional<std::string>("mods/Tool.java"));
+    const auto waiting = sources.resolve("java.lang.Tool");
+    ASSERT_FALSE(waiting.has_value());
+    EXPECT_EQ(waiting.error().pendingPath(), "mods/Tool.java");
     sources.failFile("mods/Tool.java", "mods/Tool.java: Permission denied");
     const auto failed = sources.resolve("java.lang.Tool");
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().message(), "mods/Tool.java: Permission denied");
-    EXPECT_FALSE(sources.awaitedFile().has_value());
+    EXPECT_FALSE(failed.error().isPending());
 
     EXPECT_EQ(sources.read("mods/Nothing.java").error().message(), "Asset missing: mods/Nothing.java");
     EXPECT_EQ(sources.read("../outside.java").error().message(), "Invalid relative asset path");

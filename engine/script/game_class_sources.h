@@ -21,12 +21,9 @@ public:
     Result<std::optional<ClassLocation>> resolveImport(std::string_view className,
                                                        std::string_view importedBy) override;
     Result<std::shared_ptr<const std::string>> readSource(std::string_view path) override;
-    std::optional<std::string> awaitedFile() const override;
-    void forgetAwaited() override {
-        awaitedFile_.reset();
-        awaitedPack_.reset();
-    }
-    void fetchAwaited(std::function<void()> done) override;
+    // A pending pack is named by its normalised path (".rpk"), a pending
+    // source file by its catalogue path.
+    void fetch(const std::string& pendingPath, std::function<void()> done) override;
     Result<std::optional<double>> resolveResourceId(std::string_view pack, double id, std::string_view path) override;
 
 private:
@@ -34,9 +31,6 @@ private:
     ClassSources sources_;
     ResourceLiterals literals_;
     FileFetcher fetch_;
-    // What the last lookup waits for: a source file or a pack.
-    std::optional<std::string> awaitedFile_;
-    std::optional<std::string> awaitedPack_;
 };
 
 }  // namespace velk::script

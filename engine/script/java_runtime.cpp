@@ -197,7 +197,7 @@ HostResult JavaRuntime::get(JavaContext& context, const JavaValue& target, Symbo
             }
             if (const JavaValue* field = at->statics->find(name)) return HostResult::value(*field);
         }
-        return HostResult::error(Error(std::format("Missing Java field {}.{}", object->className->text, name->text)));
+        return HostResult::error(Error(std::format("Missing Java field {}.{}", object->className->text, name->text), ErrorKind::MissingField));
     }
     if (const Symbol className = target.className()) {
         if (const JavaValue* field = natives_.getField(className, name)) return HostResult::value(*field);
@@ -216,7 +216,7 @@ HostResult JavaRuntime::get(JavaContext& context, const JavaValue& target, Symbo
         }
     }
     const Symbol owner = target.className() ? target.className() : target.type();
-    return HostResult::error(Error(std::format("Missing Java field {}.{}", owner->text, name->text)));
+    return HostResult::error(Error(std::format("Missing Java field {}.{}", owner->text, name->text), ErrorKind::MissingField));
 }
 
 Result<void> JavaRuntime::set(const JavaValue& target, Symbol name, JavaValue value) {
@@ -271,11 +271,9 @@ HostResult JavaRuntime::global(JavaContext& context, Symbol name) {
 
 HostResult JavaRuntime::withSources(JavaContext& context, Attempt attempt) {
     while (true) {
-        if (options_.sources) options_.sources->forgetAwaited();
         HostResult result = attempt(context);
-        if (result.kind() != HostResult::Kind::Error || !options_.sources || !options_.sources->awaitedFile()) {
-            return result;
-        }
+        if (!waitsForFile(result)) return result;
+        const std::string path = result.failure().pendingPath();
         // The operation waits for a file. Read it; when it arrives at once
         // (command line) try again here, otherwise suspend the caller and
         // try again when it arrives.
@@ -286,7 +284,7 @@ HostResult JavaRuntime::withSources(JavaContext& context, Attempt attempt) {
         auto wait = std::make_shared<Wait>();
         java::JavaMachine* machine = &context.machine;
         const java::JavaThreadId thread = context.thread;
-        options_.sources->fetchAwaited([this, wait, machine, thread, later = resumable(attempt)] {
+        options_.sources->fetch(path, [this, wait, machine, thread, later = resumable(attempt)] {
             if (!wait->waiting) {
                 wait->arrived = true;
                 return;
@@ -296,8 +294,7 @@ HostResult JavaRuntime::withSources(JavaContext& context, Attempt attempt) {
         });
         if (wait->arrived) continue;
         if (!context.asynchronous) {
-            return HostResult::error(Error(std::format("Java source not available yet: {}",
-                                                       options_.sources->awaitedFile().value_or(""))));
+            return HostResult::error(Error(std::format("Java source not available yet: {}", path)));
         }
         wait->waiting = true;
         return HostResult::suspend();
@@ -336,15 +333,14 @@ Result<const ExecutableClass*> JavaRuntime::loadClass(std::string_view name, std
 
 void JavaRuntime::loadClassAsync(std::string name, std::function<void(Result<const ExecutableClass*>)> done) {
     while (true) {
-        if (options_.sources) options_.sources->forgetAwaited();
         auto loaded = loadDependency(intern(name), {});
-        if (loaded || !options_.sources || !options_.sources->awaitedFile()) {
+        if (loaded || !options_.sources || !loaded.error().isPending()) {
             if (!loaded) return done(std::unexpected(std::move(loaded).error()));
             return done(*loaded ? (*loaded)->parsed.get() : nullptr);
         }
         auto arrivedAtOnce = std::make_shared<bool>(false);
         auto later = std::make_shared<bool>(false);
-        options_.sources->fetchAwaited([this, name, done, arrivedAtOnce, later] {
+        options_.sources->fetch(loaded.error().pendingPath(), [this, name, done, arrivedAtOnce, later] {
             if (*later) loadClassAsync(name, done);
             else *arrivedAtOnce = true;
         });

@@ -44,19 +44,17 @@ struct ClassLocation {
 };
 
 // Class sources as the runtime asks for them. Reading may have to wait for
-// a file: a lookup that fails only for that reason leaves awaitedFile() set,
-// and fetchAwaited() reads the file and calls `done` once it is provided (at
-// once, or later from the shell's callback); then the lookup is asked again.
+// a file: a lookup that fails only for that reason fails with a pending
+// error, and fetch() reads the file that error names and calls `done` once it
+// is provided (at once, or later from the shell's callback); then the lookup
+// is asked again.
 class ClassSourceProvider {
 public:
     virtual ~ClassSourceProvider() = default;
     virtual Result<std::optional<ClassLocation>> resolveImport(std::string_view className,
                                                                std::string_view importedBy) = 0;
     virtual Result<std::shared_ptr<const std::string>> readSource(std::string_view path) = 0;
-    virtual std::optional<std::string> awaitedFile() const = 0;
-    // Clears awaitedFile() before an operation that may look sources up.
-    virtual void forgetAwaited() = 0;
-    virtual void fetchAwaited(std::function<void()> done) = 0;
+    virtual void fetch(const std::string& pendingPath, std::function<void()> done) = 0;
     // A resource literal of a source file as the resource store's handle.
     virtual Result<std::optional<double>> resolveResourceId(std::string_view pack, double id,
                                                             std::string_view path) {
@@ -185,6 +183,10 @@ private:
     // Runs a host operation, reading any class source it waits for and
     // trying again (suspending an asynchronous caller meanwhile).
     java::HostResult withSources(JavaContext& context, Attempt attempt);
+    // Whether an operation failed only because a class source is not read yet.
+    bool waitsForFile(const java::HostResult& result) const {
+        return options_.sources && result.kind() == java::HostResult::Kind::Error && result.failure().isPending();
+    }
     Result<const ExecutableClass*> loadSynchronously(Symbol name, std::string_view importedBy);
 
     // Loading (runtime_loading.cpp).

@@ -19,30 +19,23 @@ public:
     }
 
     Result<std::optional<ClassLocation>> resolveImport(std::string_view className, std::string_view) override {
-        awaited_.reset();
         auto found = classes.find(std::string(className));
         if (found == classes.end()) return std::optional<ClassLocation>();
         ++resolved;
         return std::optional<ClassLocation>(ClassLocation{found->second, nullptr});
     }
     Result<std::shared_ptr<const std::string>> readSource(std::string_view path) override {
-        awaited_.reset();
-        if (delayed.contains(std::string(path))) {
-            awaited_ = std::string(path);
-            return fail("waiting");
-        }
+        if (delayed.contains(std::string(path))) return velk::pending(std::string(path), "waiting");
         auto found = files.find(std::string(path));
         if (found == files.end()) return fail(std::format("no file {}", path));
         return std::make_shared<const std::string>(found->second);
     }
-    std::optional<std::string> awaitedFile() const override { return awaited_; }
-    void forgetAwaited() override { awaited_.reset(); }
-    void fetchAwaited(std::function<void()> done) override {
+    void fetch(const std::string& path, std::function<void()> done) override {
         if (releaseAtOnce) {
-            delayed.erase(*awaited_);
+            delayed.erase(path);
             done();
         } else {
-            pending.push_back({*awaited_, std::move(done)});
+            pending.push_back({path, std::move(done)});
         }
     }
     void releaseAll() {
@@ -61,7 +54,6 @@ public:
     int resolved = 0;
 
 private:
-    std::optional<std::string> awaited_;
 };
 
 std::string text(const Result<JavaValue>& value) {

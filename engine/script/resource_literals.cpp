@@ -40,7 +40,7 @@ Result<void> ResourceLiterals::prepare(std::string_view sourcePath) {
     if (!context) return {};
     const auto file = store_->pack(*context);
     // Only waiting matters: a pack that cannot be read simply lists nothing.
-    if (!file && store_->awaitedPack()) return std::unexpected(file.error());
+    if (!file && file.error().isPending()) return fail(file.error());
     return {};
 }
 

@@ -37,8 +37,8 @@ public:
     std::optional<std::string> contextPack(std::string_view sourcePath) const;
 
     // Makes sure the source's context pack has been read, so that resolving
-    // its literals never waits: fails with the store's awaitedPack() set while
-    // it has not (a pack that cannot be read is no failure here: its literals
+    // its literals never waits: fails with the store's pending error while it
+    // has not (a pack that cannot be read is no failure here: its literals
     // are resolved without it). Call it before lowering the source.
     Result<void> prepare(std::string_view sourcePath);
 

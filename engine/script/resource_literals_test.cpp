@@ -120,7 +120,7 @@ TEST(ResourceLiterals, ReadsTheContextPackBeforeResolving) {
     EXPECT_EQ(resolved(literals, "cars.racers.common", 0x11, kMenu), std::nullopt);
     const auto waiting = literals.prepare(kMenu);
     ASSERT_FALSE(waiting.has_value());
-    EXPECT_EQ(store.awaitedPack(), std::optional<std::string>("frontend.rpk"));
+    EXPECT_EQ(waiting.error().pendingPath(), "frontend.rpk");
     store.providePack("frontend.rpk", folder.files.at("Frontend.rpk"));
     EXPECT_TRUE(literals.prepare(kMenu).has_value());
     EXPECT_EQ(resolved(literals, "cars.racers.common", 0x11, kMenu), 0x00020011);

@@ -310,11 +310,8 @@ bool JavaRuntime::acceptsAll(const LoadedClass& owner, const LoadedClass::Native
 
 HostResult JavaRuntime::call(JavaContext& context, const JavaValue& receiver, Symbol name,
                              std::span<const JavaValue> arguments, Symbol startClass, java::JavaCallSite& site) {
-    if (options_.sources) options_.sources->forgetAwaited();
     HostResult result = callNow(context, receiver, name, arguments, startClass, &site);
-    if (result.kind() != HostResult::Kind::Error || !options_.sources || !options_.sources->awaitedFile()) {
-        return result;
-    }
+    if (!waitsForFile(result)) return result;
     // The call waits for a class source: try again once it is read.
     std::vector<JavaValue> copied(arguments.begin(), arguments.end());
     return withSources(context, [this, receiver, name, copied = std::move(copied), startClass](JavaContext& ctx) {
@@ -401,11 +398,8 @@ HostResult JavaRuntime::instanceFields(LoadedClass& owner, const JavaValue& obje
 }
 
 HostResult JavaRuntime::construct(JavaContext& context, Symbol typeName, std::span<const JavaValue> arguments) {
-    if (options_.sources) options_.sources->forgetAwaited();
     HostResult result = constructNow(context, typeName, arguments);
-    if (result.kind() != HostResult::Kind::Error || !options_.sources || !options_.sources->awaitedFile()) {
-        return result;
-    }
+    if (!waitsForFile(result)) return result;
     std::vector<JavaValue> copied(arguments.begin(), arguments.end());
     return withSources(context, [this, typeName, copied = std::move(copied)](JavaContext& ctx) {
         return constructNow(ctx, typeName, copied);

@@ -29,6 +29,7 @@ std::shared_ptr<ExecutableMethod> entryMethod(std::unique_ptr<Expr> expr) {
     method->name = intern("entry");
     method->result = intern("Object");
     method->isStatic = true;
+    method->namesFrameInFailures = false;
     auto ret = std::make_unique<Stmt>();
     ret->kind = StmtKind::Return;
     ret->expr = std::move(expr);
@@ -50,24 +51,12 @@ std::shared_ptr<ExecutableMethod> callMethod(const JavaValue& receiver, std::str
     return entryMethod(std::move(call));
 }
 
-// The failure as the call itself raised it, without the entry method's frame.
-Error unwrap(Error error) {
-    constexpr std::string_view prefix = "JavaRuntime.entry (source line 0): ";
-    if (error.message().starts_with(prefix)) return Error(error.message().substr(prefix.size()));
-    return error;
-}
-
-Result<JavaValue> unwrapped(Result<JavaValue> result) {
-    if (!result) return std::unexpected(unwrap(std::move(result).error()));
-    return result;
-}
-
 }  // namespace
 
 Result<JavaValue> JavaRuntime::invoke(const JavaValue& receiver, std::string_view method,
                                       std::vector<JavaValue> arguments) {
     auto entry = callMethod(receiver, method, std::move(arguments));
-    return unwrapped(machine_.invoke(*entry, JavaValue::voidValue(), {}));
+    return machine_.invoke(*entry, JavaValue::voidValue(), {});
 }
 
 Result<void> JavaRuntime::invokeAsync(const JavaValue& receiver, std::string_view method,
@@ -76,7 +65,7 @@ Result<void> JavaRuntime::invokeAsync(const JavaValue& receiver, std::string_vie
     // The entry method lives until its invocation ends.
     TRY(machine_.invokeAsync(*entry, JavaValue::voidValue(), {},
                              [entry, done = std::move(done)](Result<JavaValue> result) {
-                                 if (done) done(unwrapped(std::move(result)));
+                                 if (done) done((std::move(result)));
                              }));
     return {};
 }
@@ -87,7 +76,7 @@ Result<JavaValue> JavaRuntime::construct(std::string_view typeName, std::vector<
     make->text = intern(typeName);
     for (JavaValue& argument : arguments) make->items.push_back(literal(std::move(argument)));
     auto entry = entryMethod(std::move(make));
-    return unwrapped(machine_.invoke(*entry, JavaValue::voidValue(), {}));
+    return machine_.invoke(*entry, JavaValue::voidValue(), {});
 }
 
 }  // namespace velk::script

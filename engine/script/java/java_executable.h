@@ -87,6 +87,9 @@ struct ExecutableMethod {
     Symbol result = nullptr;
     bool isStatic = false;
     bool constructor = false;
+    // False for the engine's own entry methods: a failure passes through
+    // their frame as the call inside raised it, without a frame prefix.
+    bool namesFrameInFailures = true;
     std::vector<Parameter> parameters;
     std::unique_ptr<Stmt> body;
     int line = 0;

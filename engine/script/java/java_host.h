@@ -86,6 +86,7 @@ public:
     Kind kind() const { return kind_; }
     JavaValue& payload() { return value_; }  // the value, or the receiver of an invoke
     Error& failure() { return *error_; }
+    const Error& failure() const { return *error_; }
     const ExecutableMethod* method() const { return method_; }
     bool hasArguments() const { return hasArguments_; }
     std::vector<JavaValue>& arguments() { return arguments_; }

@@ -353,6 +353,7 @@ bool JavaMachine::finishFrame(Thread& t, Result<JavaValue> result) {
 
 bool JavaMachine::raise(Thread& t, Error error) {
     Frame& frame = t.frames.back();
+    if (!frame.method->namesFrameInFailures) return finishFrame(t, std::unexpected(std::move(error)));
     int line = frame.pc > 0 ? frame.code->lines[frame.pc - 1] : 0;
     if (line == 0) line = frame.method->line;
     Error prefixed = error.prefixed(
@@ -372,7 +373,7 @@ bool JavaMachine::deliver(Thread& t, HostResult result) {
                 frame.opNameFallback = false;
                 return true;
             case HostResult::Kind::Error:
-                if (frame.opNameFallback && result.failure().message().starts_with("Missing Java field ")) {
+                if (frame.opNameFallback && result.failure().is(ErrorKind::MissingField)) {
                     frame.opNameFallback = false;
                     JavaContext context{*this, t.id, t.asynchronous};
                     // The generation before the lookup: anything it loads invalidates the answer.
@@ -449,11 +450,11 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
         if (!deliver(t, (expr))) goto stopped;      \
         goto reload;                                \
     } while (0)
-#define RAISE(message)                              \
-    do {                                            \
-        SAVE();                                     \
-        if (!raise(t, Error(message))) goto stopped; \
-        goto reload;                                \
+#define RAISE(...)                                       \
+    do {                                                 \
+        SAVE();                                          \
+        if (!raise(t, Error(__VA_ARGS__))) goto stopped; \
+        goto reload;                                     \
     } while (0)
 
         for (;;) {
@@ -771,11 +772,11 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     goto reload;
                 case Opcode::Step:
                     remaining_ -= in.c;
-                    if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded");
+                    if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded", ErrorKind::Budget);
                     break;
                 case Opcode::Loop:
                     remaining_ -= in.b;
-                    if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded");
+                    if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded", ErrorKind::Budget);
                     pc = std::uint32_t(singleIteration_ ? in.c : instrs[pc].c);
                     break;
                 case Opcode::Fail: RAISE(code.constants[std::size_t(in.c)].text());
@@ -801,7 +802,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                         RAISE(std::move(failed)->message());
                     }
                     remaining_ -= in.b;
-                    if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded");
+                    if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded", ErrorKind::Budget);
                     if (singleIteration_) {
                         pc = std::uint32_t(in.c);
                         break;
@@ -819,7 +820,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                         RAISE(std::move(failed)->message());
                     }
                     remaining_ -= in.b;
-                    if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded");
+                    if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded", ErrorKind::Budget);
                     pc = std::uint32_t(singleIteration_ ? in.c : data.c);
                     break;
                 }

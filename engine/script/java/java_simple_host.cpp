@@ -140,7 +140,7 @@ HostResult SimpleJavaHost::get(JavaContext&, const JavaValue& target, Symbol nam
     const std::string& owner = target.object() ? target.object()->className->text
                                : target.className() ? target.className()->text
                                                     : target.type()->text;
-    return HostResult::error(Error(std::format("Missing Java field {}.{}", owner, name->text)));
+    return HostResult::error(Error(std::format("Missing Java field {}.{}", owner, name->text), ErrorKind::MissingField));
 }
 
 Result<void> SimpleJavaHost::set(const JavaValue& target, Symbol name, JavaValue value) {

@@ -196,8 +196,8 @@ struct FileNatives : std::enable_shared_from_this<FileNatives> {
             ResourceStore& resources = store();
             const Result<std::int32_t> written = file->writeResource(resources, resource ? &*resource : nullptr);
             if (written) return intResult(*written);
-            if (!resources.awaitedPack()) return HostResult::error(written.error());
-            const std::string pack = *resources.awaitedPack();
+            if (!written.error().isPending()) return HostResult::error(written.error());
+            const std::string pack = written.error().pendingPath();
             need.path = recordPath(pack);
             need.deliver = [this, pack](Result<FileBytes> bytes) {
                 if (bytes) store().providePack(pack, std::move(*bytes));

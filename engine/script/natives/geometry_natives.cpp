@@ -103,7 +103,7 @@ const Names& names() {
 
 Result<double> readField(JavaObject& object, Symbol name) {
     const JavaValue* field = object.find(name);
-    if (!field) return fail(std::format("Missing Java field {}.{}", object.className->text, name->text));
+    if (!field) return fail(std::format("Missing Java field {}.{}", object.className->text, name->text), ErrorKind::MissingField);
     return java::arithmeticNumber(*field);
 }
 

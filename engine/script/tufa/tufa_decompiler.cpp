@@ -120,10 +120,11 @@ private:
 
         // 6. A method that fails to rebuild keeps its head: the reason, the
         // listing and a default return stand in for the statements.
-        auto tree = decodeTree(tufa_, method.tree, name, descriptor);
+        auto tree = decodeTree(tufa_, method.tree, name, descriptor,
+                               std::format("{}.{} TREE {}: ", context_.name, name, method.tree));
         Result<std::string> body = tree ? decompileMethodBody(context_, *tree, receiver,
                                                               static_cast<std::uint32_t>(type.parameters.size()))
-                                        : std::unexpected(decodeError(tree.error(), name, method.tree));
+                                        : Result<std::string>(fail(tree.error()));
         if (body) {
             text += *body;
         } else {
@@ -149,14 +150,6 @@ private:
         text += kMemberIndent;
         text += "}\n\n";
         return {};
-    }
-
-    // A constant lookup that failed while decoding says nothing about where;
-    // the jump check already names the method.
-    Error decodeError(const Error& error, std::string_view method, std::uint32_t tree) const {
-        const std::string prefix = std::format("{}.{}", context_.name, method);
-        if (error.message().starts_with(prefix + ":")) return error;
-        return error.prefixed(std::format("{} TREE {}: ", prefix, tree));
     }
 
     const TufaClass& tufa_;

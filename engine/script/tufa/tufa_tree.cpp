@@ -82,7 +82,7 @@ std::vector<BasicBlock> findBlocks(const std::vector<DecodedInstruction>& instru
 }  // namespace
 
 Result<DecodedTree> decodeTree(const TufaClass& tufa, std::uint32_t treeIndex, std::string_view methodName,
-                               std::string_view descriptor) {
+                               std::string_view descriptor, std::string_view lookupContext) {
     DecodedTree out;
     out.className = TRY(tufa.name());
     out.methodName = methodName.empty() ? std::format("tree{}", treeIndex) : std::string(methodName);
@@ -101,7 +101,9 @@ Result<DecodedTree> decodeTree(const TufaClass& tufa, std::uint32_t treeIndex, s
         instruction.hasImmediate = source.hasImmediate;
         if (!source.hasImmediate) continue;
         instruction.raw = source.immediate;
-        instruction.operand = TRY(decodeOperand(tufa, source));
+        auto operand = decodeOperand(tufa, source);
+        if (!operand) return fail(operand.error().prefixed(lookupContext));
+        instruction.operand = std::move(*operand);
         if (hasTarget(source.op)) {
             const std::int64_t target = std::int64_t{source.index} + static_cast<std::int32_t>(source.immediate);
             if (target < 0 || target > count) {

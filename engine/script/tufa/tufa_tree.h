@@ -46,9 +46,11 @@ struct DecodedTree {
 };
 
 // Pass an empty method name for the default "tree{index}". The tree index
-// must be valid.
+// must be valid. A failed constant lookup says nothing about where it
+// happened: `lookupContext` is put before its message (the jump check names
+// the method itself).
 Result<DecodedTree> decodeTree(const TufaClass& tufa, std::uint32_t treeIndex, std::string_view methodName = {},
-                               std::string_view descriptor = {});
+                               std::string_view descriptor = {}, std::string_view lookupContext = {});
 
 std::string listTree(const DecodedTree& tree);
 
