@@ -1,10 +1,13 @@
-// Shared pieces of the host benchmarks: each figure is a whole process whose
-// standard output the benchmark reads and throws away, timed from start to
-// exit, and two commands are timed in turn (A B A B ...) so that drift of the
-// shared machine hits both alike; the ratio is taken pair by pair.
+// Shared pieces of the benchmarks that time whole processes: each figure is a
+// process whose standard output the benchmark reads and throws away, timed
+// from start to exit, and two commands are timed in turn (A B A B ...) so that
+// drift of the shared machine hits both alike; the ratio is taken pair by
+// pair. The processor time each process used (user and system) is reported
+// beside the elapsed time: on a busy machine it is the steadier figure.
 #pragma once
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,9 +22,14 @@ extern char** environ;
 
 namespace velk::bench {
 
-// Seconds from start to exit of `argv`, its standard output drained; exits
-// the benchmark when the command fails, so a broken figure is never printed.
-inline double timeCommand(const std::vector<std::string>& arguments) {
+struct CommandTime {
+    double elapsed;    // seconds from start to exit
+    double processor;  // seconds of user and system time
+};
+
+// The times of one run of `argv`, its standard output drained; exits the
+// benchmark when the command fails, so a broken figure is never printed.
+inline CommandTime timeCommand(const std::vector<std::string>& arguments) {
     std::vector<std::string> copies = arguments;
     std::vector<char*> argv;
     for (std::string& argument : copies) argv.push_back(argument.data());
@@ -45,13 +53,15 @@ inline double timeCommand(const std::vector<std::string>& arguments) {
     for (ssize_t got; (got = read(out[0], buffer.data(), buffer.size())) > 0;) total += std::size_t(got);
     close(out[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || total == 0) {
         std::fprintf(stderr, "%s failed (status %d, %zu bytes of output)\n", argv[0], status, total);
         std::exit(1);
     }
-    return seconds;
+    const auto toSeconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return {seconds, toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime)};
 }
 
 inline double median(std::vector<double> values) {
@@ -61,16 +71,22 @@ inline double median(std::vector<double> values) {
 }
 
 // Times A and B in turn `rounds` times after one warm-up pair and prints
-// min/median/max of each and of the ratio A/B.
+// min/median/max of each and of the ratio A/B, elapsed and processor time.
 inline void compare(const char* nameA, const std::vector<std::string>& a, const char* nameB,
                     const std::vector<std::string>& b, int rounds) {
     timeCommand(a);
     timeCommand(b);
-    std::vector<double> timesA, timesB, ratios;
+    std::vector<double> timesA, timesB, ratios, processorA, processorB, processorRatios;
     for (int i = 0; i < rounds; ++i) {
-        timesA.push_back(timeCommand(a));
-        timesB.push_back(timeCommand(b));
-        ratios.push_back(timesA.back() / timesB.back());
+        const CommandTime timeA = timeCommand(a);
+        const CommandTime timeB = timeCommand(b);
+        timesA.push_back(timeA.elapsed);
+        timesB.push_back(timeB.elapsed);
+        ratios.push_back(timeA.elapsed / timeB.elapsed);
+        processorA.push_back(timeA.processor);
+        processorB.push_back(timeB.processor);
+        // A process too short to be charged a tick still counts as one.
+        processorRatios.push_back(std::max(timeA.processor, 1e-3) / std::max(timeB.processor, 1e-3));
     }
     const auto row = [](const char* name, const std::vector<double>& values, const char* unit, double scale) {
         std::printf("%-28s min %8.3f  median %8.3f  max %8.3f %s\n", name, *std::ranges::min_element(values) * scale,
@@ -79,6 +95,9 @@ inline void compare(const char* nameA, const std::vector<std::string>& a, const 
     row(nameA, timesA, "ms", 1000);
     row(nameB, timesB, "ms", 1000);
     row("ratio", ratios, "", 1);
+    row("  processor time A", processorA, "ms", 1000);
+    row("  processor time B", processorB, "ms", 1000);
+    row("  processor time ratio", processorRatios, "", 1);
 }
 
 }  // namespace velk::bench

@@ -12,41 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/generated_inputs.h"
 #include "engine/data/rpak_reader.h"
-#include "engine/data/rpak_writer.h"
 
 namespace {
 
 constexpr std::size_t kPackSize = 64u * 1024 * 1024;
 constexpr std::size_t kEntries = 50'000;
-
-// Render and texture entries with property payloads, as a car or map pack
-// holds them, padded so the file is exactly kPackSize bytes.
-std::vector<std::uint8_t> generatePack() {
-    velk::RpakDraft draft;
-    draft.dependencies = {{0x00010000, "cars\\racers\\common", 0}, {0x00020000, "maps.common", 0}};
-    draft.entries.reserve(kEntries);
-    for (std::size_t i = 0; i < kEntries; ++i) {
-        velk::RpakDraftEntry entry;
-        entry.typeId = static_cast<std::uint32_t>(i + 1);
-        entry.type = i % 2 ? 7 : 14;
-        entry.alias = "entry_" + std::to_string(i);
-        if (i % 10 == 0) entry.transform = std::array<float, 12>{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-        entry.payload = velk::propertyPayload("sourcefile cars/racers/x/part" + std::to_string(i) + ".scx\n");
-        draft.entries.push_back(std::move(entry));
-    }
-    const std::size_t unpadded = velk::writeRpak(draft).size();
-    const std::size_t padding = kPackSize - unpadded;
-    // Spread the rest over the payloads as comment lines, the last one taking the remainder.
-    const std::size_t each = padding / kEntries;
-    for (std::size_t i = 0; i < kEntries; ++i) {
-        const std::size_t extra = i + 1 == kEntries ? padding - each * (kEntries - 1) : each;
-        auto& payload = draft.entries[i].payload;
-        payload.push_back(';');
-        payload.insert(payload.end(), extra - 1, 'x');
-    }
-    return velk::writeRpak(draft);
-}
 
 double medianOf(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -54,7 +26,7 @@ double medianOf(std::vector<double> values) {
 }
 
 int runBenchmark(int rounds) {
-    const std::vector<std::uint8_t> pack = generatePack();
+    const std::vector<std::uint8_t> pack = velk::bench::generatedPack(kPackSize, kEntries);
     std::vector<std::uint8_t> copy(pack.size(), 1);  // touched, so the copy does not pay for first-touch pages
 
     using Clock = std::chrono::steady_clock;

@@ -2,7 +2,7 @@
 # under Node's WASI; run_bench_tufa_decompile runs both side by side.
 add_executable(velk_bench_tufa_decompile ${CMAKE_CURRENT_LIST_DIR}/tufa_decompile_bench.cpp)
 target_compile_options(velk_bench_tufa_decompile PRIVATE ${VELK_WARNINGS})
-target_link_libraries(velk_bench_tufa_decompile PRIVATE velk_tufa velk_tufa_writer)
+target_link_libraries(velk_bench_tufa_decompile PRIVATE velk_tufa)
 
 include(ExternalProject)
 set(VELK_TUFA_BENCH_WASM ${CMAKE_CURRENT_BINARY_DIR}/tufa_wasm/velk-bench-tufa-decompile.wasm)

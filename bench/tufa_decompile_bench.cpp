@@ -15,12 +15,12 @@
 
 #include "engine/script/tufa/tufa_decompiler.h"
 #include "engine/script/tufa/tufa_reader.h"
-#include "tools/forge/tufa/tufa_writer.h"
+#include "engine/script/tufa/tufa_writer.h"
 
 namespace {
 
 using namespace velk;
-using namespace velk::forge;
+using namespace velk::tufa;
 using tufa::kAbstract;
 using tufa::kPublic;
 using tufa::kStatic;

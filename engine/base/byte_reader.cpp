@@ -1,6 +1,5 @@
 #include "engine/base/byte_reader.h"
 
-#include <bit>
 #include <format>
 
 #include "engine/base/windows1252.h"
@@ -34,16 +33,14 @@ Result<std::uint8_t> ByteReader::u8() {
 
 Result<std::uint16_t> ByteReader::u16() {
     TRY(require(2));
-    const std::uint16_t value = static_cast<std::uint16_t>(bytes_[offset_] | (bytes_[offset_ + 1] << 8));
+    const std::uint16_t value = loadU16(bytes_.data() + offset_);
     offset_ += 2;
     return value;
 }
 
 Result<std::uint32_t> ByteReader::u32() {
     TRY(require(4));
-    const std::uint32_t value = std::uint32_t{bytes_[offset_]} | (std::uint32_t{bytes_[offset_ + 1]} << 8) |
-                                (std::uint32_t{bytes_[offset_ + 2]} << 16) |
-                                (std::uint32_t{bytes_[offset_ + 3]} << 24);
+    const std::uint32_t value = loadU32(bytes_.data() + offset_);
     offset_ += 4;
     return value;
 }

@@ -3,6 +3,7 @@
 // same message shape, prefixed with the format's label.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -13,6 +14,17 @@
 namespace velk {
 
 using Bytes = std::span<const std::uint8_t>;
+
+// Unchecked little-endian loads, for loops over a range whose bounds were
+// checked once (ByteReader::take); the cursor reads through them too.
+inline std::uint16_t loadU16(const std::uint8_t* at) {
+    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+inline std::uint32_t loadU32(const std::uint8_t* at) {
+    return std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) |
+           (std::uint32_t{at[3]} << 24);
+}
+inline float loadF32(const std::uint8_t* at) { return std::bit_cast<float>(loadU32(at)); }
 
 class ByteReader {
 public:

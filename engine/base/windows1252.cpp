@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "engine/base/utf8.h"
+
 namespace velk {
 namespace {
 
@@ -26,76 +28,20 @@ int byteOf(char32_t codePoint) {
     return -1;
 }
 
-// Reads one UTF-8 sequence at `at`; returns the code point and advances, or
-// returns U+FFFD and advances one byte when the sequence is malformed.
-char32_t nextCodePoint(std::string_view text, std::size_t& at) {
-    const auto lead = static_cast<std::uint8_t>(text[at]);
-    int length = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, value = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, value = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, value = lead & 0x07, minimum = 0x10000;
-    } else {
-        ++at;
-        return 0xFFFD;
-    }
-    if (at + length > text.size()) {
-        ++at;
-        return 0xFFFD;
-    }
-    for (int i = 1; i < length; ++i) {
-        const auto next = static_cast<std::uint8_t>(text[at + i]);
-        if ((next & 0xC0) != 0x80) {
-            ++at;
-            return 0xFFFD;
-        }
-        value = (value << 6) | (next & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        ++at;
-        return 0xFFFD;
-    }
-    at += length;
-    return value;
-}
-
 }  // namespace
-
-void appendUtf8(std::string& out, char32_t codePoint) {
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
 
 std::string decodeWindows1252(std::span<const std::uint8_t> bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (const std::uint8_t byte : bytes) {
-        if (byte < 0x80) {
-            out += static_cast<char>(byte);
-        } else {
-            appendUtf8(out, codePointOf(byte));
-        }
+    // Runs of ASCII, most of any text, go in with one append.
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] < 0x80) continue;
+        out.append(reinterpret_cast<const char*>(bytes.data()) + plain, i - plain);
+        appendUtf8(out, codePointOf(bytes[i]));
+        plain = i + 1;
     }
+    out.append(reinterpret_cast<const char*>(bytes.data()) + plain, bytes.size() - plain);
     return out;
 }
 
@@ -104,7 +50,9 @@ std::vector<std::uint8_t> encodeWindows1252(std::string_view utf8) {
     out.reserve(utf8.size());
     std::size_t at = 0;
     while (at < utf8.size()) {
-        const int byte = byteOf(nextCodePoint(utf8, at));
+        const Utf8CodePoint c = decodeUtf8At(utf8, at);
+        at += c.length;
+        const int byte = byteOf(c.value);
         out.push_back(byte < 0 ? static_cast<std::uint8_t>('?') : static_cast<std::uint8_t>(byte));
     }
     return out;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/utf8.h"
+
 namespace velk {
 
 // Decodes windows-1252 bytes as the web platform does: the five bytes that
@@ -17,8 +19,5 @@ std::string decodeWindows1252(std::span<const std::uint8_t> bytes);
 // Encodes UTF-8 text as windows-1252. Characters the code page cannot
 // represent, and bytes that are not valid UTF-8, become "?".
 std::vector<std::uint8_t> encodeWindows1252(std::string_view utf8);
-
-// Appends one code point to a UTF-8 string.
-void appendUtf8(std::string& out, char32_t codePoint);
 
 }  // namespace velk

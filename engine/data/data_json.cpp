@@ -6,18 +6,16 @@
 #include "engine/data/json_writer.h"
 
 namespace velk {
-namespace {
-
-bool isPropertyText(Bytes payload) {
-    if (payload.empty()) return false;
-    if (payload.back() == 0) payload = payload.first(payload.size() - 1);
-    return std::ranges::find(payload, std::uint8_t{0}) == payload.end();
-}
-
-}  // namespace
 
 std::string rpakJson(const RpakFile& pack) {
     JsonWriter json;
+    // About 150 bytes per entry and 60 per property: enough for most packs at once.
+    json.reserve(256 + pack.entries.size() * 256);
+    writeRpakJson(pack, json);
+    return json.take();
+}
+
+void writeRpakJson(const RpakFile& pack, JsonWriter& json) {
     json.beginObject().key("version").value(pack.version);
     json.key("dependencies").beginArray();
     for (const auto& dependency : pack.dependencies) {
@@ -31,9 +29,9 @@ std::string rpakJson(const RpakFile& pack) {
         json.key("type").value(entry.type).key("flags").value(entry.flags);
         json.key("compatibility").value(entry.compatibility);
         json.key("offset").value(entry.offset).key("size").value(entry.size).key("alias").value(entry.alias);
-        if (isPropertyText(entry.data)) {
+        if (const auto properties = textProperties(entry.data)) {
             json.key("properties").beginArray();
-            for (const auto& property : parseEntryProperties(entry.data).all()) {
+            for (const auto& property : properties->all()) {
                 json.beginObject().key("key").value(property.key).key("value").value(property.value);
                 json.key("line").value(property.line).endObject();
             }
@@ -44,7 +42,6 @@ std::string rpakJson(const RpakFile& pack) {
     json.endArray().key("warnings").beginArray();
     for (const auto& warning : pack.warnings) json.value(warning);
     json.endArray().endObject();
-    return json.take();
 }
 
 std::string sdatJson(const SdatContainer& container, Bytes bytes) {

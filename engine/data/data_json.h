@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/data/json_writer.h"
 #include "engine/data/rpak_reader.h"
 #include "engine/data/sdat.h"
 
@@ -13,6 +14,8 @@ namespace velk {
 // "flags", "compatibility", "offset", "size", "alias", "properties": [{"key", "value", "line"}]}],
 // "warnings": [...]}; "properties" only for entries whose payload is property text.
 std::string rpakJson(const RpakFile& pack);
+// The same into a writer, which may hand it on as it goes (see JsonWriter).
+void writeRpakJson(const RpakFile& pack, JsonWriter& json);
 
 // {"type", "flags", "payloadSize", "remountPacks": [{"ordinal", "path"}], "unsaved": [{"ordinal", "kind",
 // "size"}], "roundTrip"}: roundTrip tells whether encoding the parsed container gives back `bytes`.

@@ -22,6 +22,18 @@ TEST(DataJson, PackListingNamesEveryFieldAndPropertiesOnlyForText) {
               ",\"size\":10,\"alias\":\"r\\\"x\",\"properties\":[{\"key\":\"mesh\",\"value\":\"0x12\",\"line\":1}]},"
               "{\"superId\":17,\"typeId\":18,\"type\":1,\"flags\":0,\"compatibility\":0,\"offset\":" +
               std::to_string(std::stoi(tocEnd) + 10) + ",\"size\":3,\"alias\":\"bin\"}],\"warnings\":[]}");
+
+    // Handed on in small pieces as it is written, the text is the same.
+    std::vector<std::string> pieces;
+    JsonWriter streamed([&](std::string_view piece) { pieces.emplace_back(piece); }, 16);
+    writeRpakJson(pack, streamed);
+    EXPECT_LT(streamed.text().size(), rpakJson(pack).size());  // some of it is handed on already
+    streamed.finish();
+    EXPECT_TRUE(streamed.text().empty());
+    EXPECT_GT(pieces.size(), 5u);
+    std::string joined;
+    for (const std::string& piece : pieces) joined += piece;
+    EXPECT_EQ(joined, rpakJson(pack));
 }
 
 TEST(DataJson, SavedFileSummaryAndRoundTripVerdict) {
@@ -43,6 +55,13 @@ TEST(JsonWriter, EscapesControlCharactersAndWritesNonFiniteAsNull) {
     JsonWriter json;
     json.beginArray().value("a\x01\n").value(std::numeric_limits<float>::infinity()).value(-1.25f).endArray();
     EXPECT_EQ(json.text(), "[\"a\\u0001\\n\",null,-1.25]");
+    // Runs without escapes around escaped characters, and every kind of escape.
+    EXPECT_EQ(jsonString("plain \"q\" back\\slash\ttab\r\x1f\x7f\xc3\xa9 end"),
+              "\"plain \\\"q\\\" back\\\\slash\\ttab\\r\\u001f\x7f\xc3\xa9 end\"");
+    JsonWriter numbers;
+    numbers.beginArray().value(std::uint64_t{18446744073709551615u}).value(std::int64_t{-9223372036854775807 - 1});
+    numbers.value(std::uint32_t{0}).endArray();
+    EXPECT_EQ(numbers.text(), "[18446744073709551615,-9223372036854775808,0]");
 }
 
 }  // namespace

@@ -1,40 +1,43 @@
 #include "engine/data/entry_properties.h"
 
+#include <cstring>
+
+#include "engine/base/ascii.h"
 #include "engine/base/windows1252.h"
 #include "engine/data/game_path.h"
 
 namespace velk {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    return text;
+std::string decoded(std::string_view raw) {
+    return decodeWindows1252(Bytes(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()));
 }
 
-// Reads one decoded line into a property, or nothing for lines that hold none.
+// Reads one raw line into a property, or nothing for lines that hold none.
+// Everything the line's structure depends on (line breaks, comment marks,
+// white space, "=") is ASCII, which windows-1252 shares and which no other
+// byte decodes to, so only the key and the value are decoded.
 std::optional<EntryProperty> parseLine(std::string_view line, std::uint32_t number) {
     std::size_t comment = line.find(';');
-    const std::size_t slashes = line.find("//");
+    // Only before the ";": a comment runs to the end of the line anyway.
+    const std::size_t slashes = line.substr(0, comment).find("//");
     if (slashes < comment) comment = slashes;
     if (comment != std::string_view::npos) line = line.substr(0, comment);
-    line = trim(line);
+    line = trimAsciiSpace(line);
 
     std::size_t keyEnd = 0;
-    while (keyEnd < line.size() && !isSpace(line[keyEnd]) && line[keyEnd] != '=') ++keyEnd;
+    while (keyEnd < line.size() && !isAsciiSpace(line[keyEnd]) && line[keyEnd] != '=') ++keyEnd;
     if (keyEnd == 0 || keyEnd == line.size()) return std::nullopt;
 
     std::string_view rest = line.substr(keyEnd);
     std::size_t at = 0;
-    while (at < rest.size() && isSpace(rest[at])) ++at;
+    while (at < rest.size() && isAsciiSpace(rest[at])) ++at;
     if (at < rest.size() && rest[at] == '=') {
         ++at;
     } else if (at == 0) {
         return std::nullopt;  // the key runs into something that is neither space nor "="
     }
-    return EntryProperty{asciiLower(line.substr(0, keyEnd)), std::string(trim(rest.substr(at))), number};
+    return EntryProperty{asciiLower(decoded(line.substr(0, keyEnd))), decoded(trimAsciiSpace(rest.substr(at))), number};
 }
 
 }  // namespace
@@ -54,19 +57,21 @@ std::vector<std::string> EntryProperties::list(std::string_view key) const {
     return values;
 }
 
-EntryProperties parseEntryProperties(Bytes payload) {
-    if (!payload.empty() && payload.back() == 0) payload = payload.first(payload.size() - 1);
-    for (const std::uint8_t byte : payload) {
-        if (byte == 0) return {};
-    }
-    const std::string text = decodeWindows1252(payload);
+EntryProperties parseEntryProperties(Bytes payload) { return textProperties(payload).value_or(EntryProperties()); }
+
+std::optional<EntryProperties> textProperties(Bytes payload) {
+    if (payload.empty()) return std::nullopt;
+    if (payload.back() == 0) payload = payload.first(payload.size() - 1);
+    if (payload.empty()) return EntryProperties();
+    if (std::memchr(payload.data(), 0, payload.size()) != nullptr) return std::nullopt;
+    const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
     std::vector<EntryProperty> properties;
     std::uint32_t number = 1;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        std::string_view line = std::string_view(text).substr(start, end - start);
+        std::string_view line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (auto property = parseLine(line, number)) properties.push_back(std::move(*property));
         ++number;
@@ -80,11 +85,8 @@ Result<std::uint32_t> parseResourceReference(std::string_view text) {
     if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return unsupported();
     std::uint64_t value = 0;
     for (const char c : text.substr(2)) {
-        int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return unsupported();
+        const int digit = hexDigitValue(c);
+        if (digit < 0) return unsupported();
         value = value * 16 + static_cast<std::uint64_t>(digit);
         if (value > 0xFFFFFFFFull) return unsupported();
     }
@@ -102,7 +104,7 @@ std::vector<FileBlock> parseFileBlocks(Bytes payload) {
         const std::size_t open = lower.find(kOpen, at);
         if (open == std::string::npos) break;
         const std::size_t nameStart = open + kOpen.size();
-        if (nameStart >= lower.size() || (!isSpace(lower[nameStart]) && lower[nameStart] != '>')) {
+        if (nameStart >= lower.size() || (!isAsciiSpace(lower[nameStart]) && lower[nameStart] != '>')) {
             at = nameStart;  // "<FILEX…" is not a block
             continue;
         }
@@ -112,7 +114,7 @@ std::vector<FileBlock> parseFileBlocks(Bytes payload) {
         if (close == std::string::npos) break;
         const Bytes body = payload.subspan(nameEnd + 1, close - nameEnd - 1);
         FileBlock block;
-        block.name = std::string(trim(decodeWindows1252(payload.subspan(nameStart, nameEnd - nameStart))));
+        block.name = std::string(trimAsciiSpace(decodeWindows1252(payload.subspan(nameStart, nameEnd - nameStart))));
         block.body = decodeWindows1252(body);
         block.properties = parseEntryProperties(body);
         blocks.push_back(std::move(block));

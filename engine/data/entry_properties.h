@@ -41,6 +41,9 @@ private:
 // comments run from ";" or "//" to the end of the line; a property is a key
 // of non-space characters followed by white space or "=", then the value.
 EntryProperties parseEntryProperties(Bytes payload);
+// The same for a payload that is property text, and nothing for an empty or
+// binary payload (which has no properties to list, not an empty list).
+std::optional<EntryProperties> textProperties(Bytes payload);
 
 // "0x" and hexadecimal digits (any case) as an unsigned 32-bit id; anything
 // else fails with "Unsupported resource reference: {text}".

@@ -32,6 +32,8 @@ TEST(EntryProperties, SeparatorFormsAndComments) {
         {"sourcefile=a.png", "sourcefile", "a.png"},
         {"sourcefile =a b c", "sourcefile", "a b c"},
         {"key value // comment ; too", "key", "value"},
+        {"key a;b // c", "key", "a"},
+        {"key a//b ; c", "key", "a"},
         {"key =", "key", ""},
         {"Name\tSome Car  ", "name", "Some Car"},
         {"caf\xc3\xa9 cr\xc3\xa8me", "caf\xc3\xa9", "cr\xc3\xa8me"},  // written as windows-1252, read back as UTF-8
@@ -51,8 +53,15 @@ TEST(EntryProperties, NulBytesMakeAPayloadBinaryExceptAtTheEnd) {
     std::vector<std::uint8_t> payload = propertyPayload("sourcefile a.png\n");
     payload.push_back(0);
     EXPECT_EQ(parseEntryProperties(payload).first("sourcefile"), "a.png");
+    EXPECT_EQ(textProperties(payload)->first("sourcefile"), "a.png");
     payload.insert(payload.begin() + 3, 0);
     EXPECT_TRUE(parseEntryProperties(payload).empty());
+    // Binary and empty payloads have no property list at all; a lone NUL is empty text.
+    EXPECT_FALSE(textProperties(payload).has_value());
+    EXPECT_FALSE(textProperties({}).has_value());
+    const std::uint8_t nul[] = {0};
+    ASSERT_TRUE(textProperties(nul).has_value());
+    EXPECT_TRUE(textProperties(nul)->empty());
 }
 
 TEST(EntryProperties, FirstAndListLookups) {

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "engine/base/utf8.h"
 #include "engine/data/game_path.h"
 
 namespace velk {
@@ -11,14 +12,9 @@ namespace {
 std::u32string codePoints(std::string_view utf8) {
     std::u32string out;
     for (std::size_t at = 0; at < utf8.size();) {
-        const auto lead = static_cast<std::uint8_t>(utf8[at]);
-        int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        if (at + length > utf8.size()) length = 1;
-        char32_t value = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        for (int i = 1; i < length; ++i) value = (value << 6) | (static_cast<std::uint8_t>(utf8[at + i]) & 0x3F);
-        value = lowerCaseCodePoint(value);
-        out.push_back(value);
-        at += length;
+        const Utf8CodePoint c = decodeUtf8At(utf8, at);
+        out.push_back(lowerCaseCodePoint(c.value));
+        at += c.length;
     }
     return out;
 }

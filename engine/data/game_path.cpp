@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/base/windows1252.h"
+#include "engine/base/utf8.h"
 
 namespace velk {
 namespace {
@@ -16,14 +16,6 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
 }
 
 }  // namespace
-
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 char32_t lowerCaseCodePoint(char32_t c) {
     if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 0x20 : c;
@@ -43,23 +35,14 @@ std::string lowerCaseText(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t at = 0; at < utf8.size();) {
-        const auto lead = static_cast<std::uint8_t>(utf8[at]);
-        if (lead < 0x80) {
-            out += lead >= 'A' && lead <= 'Z' ? static_cast<char>(lead + 0x20) : static_cast<char>(lead);
-            ++at;
-            continue;
+        // Bytes that form no character are copied as they stand.
+        const Utf8CodePoint c = decodeUtf8At(utf8, at);
+        if (c.valid) {
+            appendUtf8(out, lowerCaseCodePoint(c.value));
+        } else {
+            out += utf8[at];
         }
-        // Only well-formed two-byte sequences hold letters that change; the
-        // rest is copied as it stands.
-        if ((lead & 0xE0) == 0xC0 && at + 1 < utf8.size() && (static_cast<std::uint8_t>(utf8[at + 1]) & 0xC0) == 0x80) {
-            const char32_t c = ((lead & 0x1F) << 6) | (static_cast<std::uint8_t>(utf8[at + 1]) & 0x3F);
-            if (c >= 0x80) {
-                appendUtf8(out, lowerCaseCodePoint(c));
-                at += 2;
-                continue;
-            }
-        }
-        out += utf8[at++];
+        at += c.length;
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base/ascii.h"
 #include "engine/base/result.h"
 
 namespace velk {
@@ -24,9 +25,6 @@ bool isVehicleSavePath(std::string_view path);
 // extension, either separator) or dotted ("cars.racers.Rovuda"); all name
 // the same normalised game path ending in ".rpk".
 Result<std::string> normalizePackPath(std::string_view name);
-
-// ASCII lower case, for extensions and tags.
-std::string asciiLower(std::string_view text);
 
 // Lower case as game paths are compared: ASCII and the letters of the
 // Latin-1, Latin Extended-A, Greek and Cyrillic blocks (the letters of the

@@ -3,30 +3,38 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/base/ascii.h"
+
 namespace velk {
 
-std::string jsonString(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
+void appendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    // Runs of characters that need no escape go in with one append.
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+        out.append(text.data() + plain, i - plain);
+        plain = i + 1;
+        switch (byte) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
             default:
-                if (byte < 0x20) {
-                    out += "\\u00";
-                    out += kHex[byte >> 4];
-                    out += kHex[byte & 15];
-                } else {
-                    out += c;
-                }
+                out += "\\u00";
+                out += kLowerHexDigits[byte >> 4];
+                out += kLowerHexDigits[byte & 15];
         }
     }
+    out.append(text.data() + plain, text.size() - plain);
     out += '"';
+}
+
+std::string jsonString(std::string_view text) {
+    std::string out;
+    appendJsonString(out, text);
     return out;
 }
 
@@ -41,7 +49,14 @@ void JsonWriter::separate() {
     }
 }
 
+void JsonWriter::finish() {
+    if (!sink_ || out_.empty()) return;
+    sink_(out_);
+    out_.clear();
+}
+
 JsonWriter& JsonWriter::beginObject() {
+    handOnWhenReady();
     separate();
     out_ += '{';
     needsComma_.push_back(false);
@@ -55,6 +70,7 @@ JsonWriter& JsonWriter::endObject() {
 }
 
 JsonWriter& JsonWriter::beginArray() {
+    handOnWhenReady();
     separate();
     out_ += '[';
     needsComma_.push_back(false);
@@ -68,8 +84,9 @@ JsonWriter& JsonWriter::endArray() {
 }
 
 JsonWriter& JsonWriter::key(std::string_view name) {
+    handOnWhenReady();
     separate();
-    out_ += jsonString(name);
+    appendJsonString(out_, name);
     out_ += ':';
     afterKey_ = true;
     return *this;
@@ -77,19 +94,19 @@ JsonWriter& JsonWriter::key(std::string_view name) {
 
 JsonWriter& JsonWriter::value(std::string_view text) {
     separate();
-    out_ += jsonString(text);
+    appendJsonString(out_, text);
     return *this;
 }
 
 JsonWriter& JsonWriter::value(std::uint64_t number) {
     separate();
-    out_ += std::to_string(number);
+    appendNumber(number);
     return *this;
 }
 
 JsonWriter& JsonWriter::value(std::int64_t number) {
     separate();
-    out_ += std::to_string(number);
+    appendNumber(number);
     return *this;
 }
 

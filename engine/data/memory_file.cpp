@@ -52,8 +52,7 @@ std::optional<std::int32_t> MemoryFile::readI32() {
     if (length_ < 4 || position_ > length_ - 4) return std::nullopt;
     const std::uint8_t* at = buffer_.data() + position_;
     position_ += 4;
-    return static_cast<std::int32_t>(std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) |
-                                     (std::uint32_t{at[3]} << 24));
+    return static_cast<std::int32_t>(loadU32(at));
 }
 
 std::optional<float> MemoryFile::readF32() {

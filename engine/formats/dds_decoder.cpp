@@ -31,17 +31,14 @@ Rgb expand565(std::uint16_t c) {
     return {((c >> 11) * 255 * 2 + 31) / 62, (((c >> 5) & 63) * 255 * 2 + 63) / 126, ((c & 31) * 255 * 2 + 31) / 62};
 }
 
-std::uint16_t load16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | (at[1] << 8)); }
-std::uint32_t load32(const std::uint8_t* at) { return load16(at) | (std::uint32_t{load16(at + 2)} << 16); }
-
 // Weighted mix of two endpoints, rounded: (wa * a + wb * b) / (wa + wb).
 int mix(int a, int wa, int b, int wb) { return (wa * a + wb * b + (wa + wb) / 2) / (wa + wb); }
 
 // The 16 colours of one block; `alphaMode` is the three-colour mode of DXT1
 // with transparent black, which DXT3 and DXT5 never use.
 void decodeColorBlock(const std::uint8_t* block, bool threeColorMode, std::uint8_t out[16][4]) {
-    const std::uint16_t c0 = load16(block);
-    const std::uint16_t c1 = load16(block + 2);
+    const std::uint16_t c0 = loadU16(block);
+    const std::uint16_t c1 = loadU16(block + 2);
     const Rgb a = expand565(c0);
     const Rgb b = expand565(c1);
     int palette[4][4] = {{a.r, a.g, a.b, 255}, {b.r, b.g, b.b, 255}, {}, {}};
@@ -60,7 +57,7 @@ void decodeColorBlock(const std::uint8_t* block, bool threeColorMode, std::uint8
         palette[3][2] = mix(a.b, 1, b.b, 2);
         palette[2][3] = palette[3][3] = 255;
     }
-    const std::uint32_t codes = load32(block + 4);
+    const std::uint32_t codes = loadU32(block + 4);
     for (int i = 0; i < 16; ++i) {
         const int* colour = palette[(codes >> (2 * i)) & 3];
         for (int c = 0; c < 4; ++c) out[i][c] = static_cast<std::uint8_t>(colour[c]);
@@ -143,7 +140,7 @@ Result<RgbaImage> decodeRgba32(ByteReader& reader, RgbaImage image, std::uint32_
     const Channel r(masks[0]), g(masks[1]), b(masks[2]), a((pixelFlags & kPixelAlpha) ? masks[3] : 0);
     image.pixels.resize(count * 4);
     for (std::uint64_t i = 0; i < count; ++i) {
-        const std::uint32_t pixel = load32(&data[i * 4]);
+        const std::uint32_t pixel = loadU32(&data[i * 4]);
         image.pixels[i * 4] = r.of(pixel, 0);
         image.pixels[i * 4 + 1] = g.of(pixel, 0);
         image.pixels[i * 4 + 2] = b.of(pixel, 0);

@@ -16,10 +16,6 @@ Result<PtxSpan> readJpeg(ByteReader& reader, std::uint32_t size) {
     return PtxSpan{static_cast<std::uint32_t>(offset), size};
 }
 
-std::uint32_t readU32At(Bytes bytes, std::size_t at) {
-    return std::uint32_t{bytes[at]} | (std::uint32_t{bytes[at + 1]} << 8) | (std::uint32_t{bytes[at + 2]} << 16) |
-           (std::uint32_t{bytes[at + 3]} << 24);
-}
 
 }  // namespace
 
@@ -62,8 +58,8 @@ Result<LampFlarePtx> parseLampFlarePtx(Bytes bytes, std::string_view path) {
     const auto invalid = [&] { return fail(std::format("Invalid lamp flare PTX: {}", path)); };
     constexpr std::uint64_t kDataStart = 36;
     if (bytes.size() < kDataStart) return invalid();
-    const std::uint32_t colorSize = readU32At(bytes, 20);
-    const std::uint32_t alphaSize = readU32At(bytes, 24);
+    const std::uint32_t colorSize = loadU32(bytes.data() + 20);
+    const std::uint32_t alphaSize = loadU32(bytes.data() + 24);
     if (colorSize == 0 || alphaSize == 0 || kDataStart + colorSize + alphaSize > bytes.size()) return invalid();
     return LampFlarePtx{{static_cast<std::uint32_t>(kDataStart), colorSize},
                         {static_cast<std::uint32_t>(kDataStart + colorSize), alphaSize}};

@@ -6,32 +6,26 @@
 #include <cstring>
 #include <format>
 
+#include "engine/base/fill_once.h"
+
 namespace velk {
 namespace {
 
 constexpr std::uint32_t kNone32 = 0xFFFFFFFF;
 
-float loadF32(const std::uint8_t* at) {
-    std::uint32_t bits = std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) |
-                         (std::uint32_t{at[3]} << 24);
-    return std::bit_cast<float>(bits);
+// Decoders from interleaved vertex records straight into the mesh's arrays
+// (see fillOnce): `Width` values per vertex, the first at `offset` bytes
+// into each record of `stride` bytes.
+template <std::size_t Width>
+void fillFloats(std::vector<float>& out, Bytes records, std::size_t count, std::size_t stride, std::size_t offset) {
+    const std::uint8_t* first = records.data() + offset;
+    fillOnce(out, count * Width, [first, stride](std::size_t i) { return loadF32(first + i / Width * stride + i % Width * 4); });
 }
 
-std::uint32_t loadU32(const std::uint8_t* at) {
-    return std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) |
-           (std::uint32_t{at[3]} << 24);
-}
-
-// Little-endian floats as stored; every target of the engine is little-endian.
-inline void copyFloats(float* out, const std::uint8_t* at, std::size_t count) {
-    static_assert(std::endian::native == std::endian::little);
-    std::memcpy(out, at, count * 4);
-}
-
-inline void storeRgb(std::uint8_t* rgb, std::uint32_t argb) {
-    rgb[0] = static_cast<std::uint8_t>(argb >> 16);
-    rgb[1] = static_cast<std::uint8_t>(argb >> 8);
-    rgb[2] = static_cast<std::uint8_t>(argb);
+// The RGB bytes of the 0xAARRGGBB colours at `offset`.
+void fillRgb(std::vector<std::uint8_t>& out, Bytes records, std::size_t count, std::size_t stride, std::size_t offset) {
+    const std::uint8_t* first = records.data() + offset;
+    fillOnce(out, count * 3, [first, stride](std::size_t i) { return first[i / 3 * stride + 2 - i % 3]; });
 }
 
 // The renderer multiplies by these, so a value that is not a number falls
@@ -58,31 +52,52 @@ private:
 
 std::string defaultName(std::size_t meshesSoFar) { return std::format("material_{}", meshesSoFar); }
 
-// Summaries of the decoded arrays taken in tight branch-free loops, so that
-// validation walks the indices one by one only when one is out of range.
+// Summaries of a mesh's geometry taken from the file's bytes in tight
+// branch-free loops, so that the checks need no decoded arrays (see
+// ScxGeometry::Checked) and walk the indices one by one only when one is out
+// of range.
 struct GeometryFacts {
     bool positionsFinite = true;
     std::uint32_t maxIndex = 0;
+    std::vector<Bytes> indexRuns;  // where the indices lie, for the message of an index out of range
+    std::size_t indexSize = 4;     // bytes per index
 
-    void addPositions(const float* values, std::size_t count) {
+    void addPositions(Bytes records, std::size_t count, std::size_t stride) {
         bool finite = true;
-        for (std::size_t i = 0; i < count; ++i) finite &= std::isfinite(values[i]);
+        for (std::size_t v = 0; v < count; ++v) {
+            const std::uint8_t* at = records.data() + v * stride;
+            for (std::size_t k = 0; k < 3; ++k) finite &= std::isfinite(loadF32(at + k * 4));
+        }
         positionsFinite = positionsFinite && finite;
     }
-    void addIndices(const std::uint32_t* values, std::size_t count) {
+    void addIndices(Bytes run, std::size_t size) {
+        indexSize = size;
+        indexRuns.push_back(run);
         std::uint32_t highest = maxIndex;
-        for (std::size_t i = 0; i < count; ++i) highest = std::max(highest, values[i]);
+        const std::uint8_t* at = run.data();
+        const std::size_t count = run.size() / size;
+        if (size == 2) {
+            for (std::size_t i = 0; i < count; ++i) highest = std::max<std::uint32_t>(highest, loadU16(at + i * 2));
+        } else {
+            for (std::size_t i = 0; i < count; ++i) highest = std::max(highest, loadU32(at + i * 4));
+        }
         maxIndex = highest;
+    }
+    std::uint32_t indexAt(Bytes run, std::size_t i) const {
+        return indexSize == 2 ? loadU16(run.data() + i * 2) : loadU32(run.data() + i * 4);
     }
 };
 
 Result<void> validateMesh(const ScxMesh& mesh, const GeometryFacts& facts) {
-    if (mesh.indices.size() % 3 != 0) return fail("SCX: incomplete triangle");
+    if (mesh.indexTotal % 3 != 0) return fail("SCX: incomplete triangle");
     if (!facts.positionsFinite) return fail("SCX: non-finite position");
     const std::size_t vertexCount = mesh.vertexCount();
-    if (!mesh.indices.empty() && facts.maxIndex >= vertexCount) {
-        for (std::uint32_t index : mesh.indices) {
-            if (index >= vertexCount) return fail(std::format("SCX: index {} exceeds vertex count", index));
+    if (mesh.indexTotal > 0 && facts.maxIndex >= vertexCount) {
+        for (const Bytes run : facts.indexRuns) {
+            for (std::size_t i = 0; i < run.size() / facts.indexSize; ++i) {
+                const std::uint32_t index = facts.indexAt(run, i);
+                if (index >= vertexCount) return fail(std::format("SCX: index {} exceeds vertex count", index));
+            }
         }
     }
     return {};
@@ -93,48 +108,36 @@ Result<void> validateMesh(const ScxMesh& mesh, const GeometryFacts& facts) {
 constexpr std::uint64_t kV3SmallVertex = 44;
 constexpr std::uint64_t kV3LargeVertex = 64;
 
-Result<GeometryFacts> readV3Geometry(ByteReader& reader, ScxMesh& mesh, bool largeVertices) {
+Result<GeometryFacts> readV3Geometry(ByteReader& reader, ScxMesh& mesh, bool largeVertices, ScxGeometry geometry) {
     const std::uint64_t stride = largeVertices ? kV3LargeVertex : kV3SmallVertex;
     const std::uint32_t vertexCount = TRY(reader.u32());
     TRY(reader.count(vertexCount, stride));
     const Bytes vertices = TRY(reader.take(vertexCount * stride));
-
-    mesh.positions.resize(std::size_t{vertexCount} * 3);
-    mesh.normals.resize(std::size_t{vertexCount} * 3);
-    mesh.uv.resize(std::size_t{vertexCount} * 2);
-    auto& uv2 = mesh.uv2.emplace(std::size_t{vertexCount} * 2);
-    auto& colors = mesh.colors.emplace(std::size_t{vertexCount} * 3);
-    if (largeVertices) mesh.uv3.emplace(std::size_t{vertexCount} * 2);
-
-    float* positions = mesh.positions.data();
-    float* normals = mesh.normals.data();
-    float* uv = mesh.uv.data();
-    float* uv2Out = uv2.data();
-    std::uint8_t* rgb = colors.data();
-    float* uv3 = largeVertices ? mesh.uv3->data() : nullptr;
-    for (std::size_t v = 0; v < vertexCount; ++v) {
-        const std::uint8_t* at = vertices.data() + v * stride;
-        copyFloats(positions + v * 3, at, 3);
-        copyFloats(normals + v * 3, at + 12, 3);
-        copyFloats(uv + v * 2, at + 24, 2);
-        copyFloats(uv2Out + v * 2, at + 32, 2);
-        storeRgb(rgb + v * 3, loadU32(at + 40));
-        // 8 bytes after the colour are not interpreted; uv3 follows them.
-        if (largeVertices) copyFloats(uv3 + v * 2, at + 52, 2);
-    }
-
     const std::uint32_t triangleCount = TRY(reader.u32());
     TRY(reader.count(triangleCount, 12));
     const Bytes triangles = TRY(reader.take(std::uint64_t{triangleCount} * 12));
-    mesh.indices.resize(std::size_t{triangleCount} * 3);
-    if (!triangles.empty()) std::memcpy(mesh.indices.data(), triangles.data(), triangles.size());
+    mesh.vertexTotal = vertexCount;
+    mesh.indexTotal = std::size_t{triangleCount} * 3;
+
     GeometryFacts facts;
-    facts.addPositions(mesh.positions.data(), mesh.positions.size());
-    facts.addIndices(mesh.indices.data(), mesh.indices.size());
+    facts.addPositions(vertices, vertexCount, stride);
+    facts.addIndices(triangles, 4);
+    if (geometry == ScxGeometry::Checked) return facts;
+
+    fillFloats<3>(mesh.positions, vertices, vertexCount, stride, 0);
+    fillFloats<3>(mesh.normals, vertices, vertexCount, stride, 12);
+    fillFloats<2>(mesh.uv, vertices, vertexCount, stride, 24);
+    fillFloats<2>(mesh.uv2.emplace(), vertices, vertexCount, stride, 32);
+    fillRgb(mesh.colors.emplace(), vertices, vertexCount, stride, 40);
+    // 8 bytes after the colour are not interpreted; uv3 follows them.
+    if (largeVertices) fillFloats<2>(mesh.uv3.emplace(), vertices, vertexCount, stride, 52);
+    const std::uint8_t* first = triangles.data();
+    fillOnce(mesh.indices, mesh.indexTotal, [first](std::size_t i) { return loadU32(first + i * 4); });
     return facts;
 }
 
-Result<ScxMesh> readV3Material(ByteReader& reader, std::uint32_t recordSize, std::size_t meshesSoFar) {
+Result<ScxMesh> readV3Material(ByteReader& reader, std::uint32_t recordSize, std::size_t meshesSoFar,
+                               ScxGeometry geometry) {
     const std::uint64_t start = reader.offset() - 4;
     ByteReader record(TRY(reader.range(start, recordSize)), reader.label());
     ScxMesh mesh;
@@ -167,12 +170,12 @@ Result<ScxMesh> readV3Material(ByteReader& reader, std::uint32_t recordSize, std
     if (mesh.name.empty()) mesh.name = defaultName(meshesSoFar);
 
     TRY(reader.seek(start + recordSize));
-    const GeometryFacts facts = TRY(readV3Geometry(reader, mesh, recordSize > 56));
+    const GeometryFacts facts = TRY(readV3Geometry(reader, mesh, recordSize > 56, geometry));
     TRY(validateMesh(mesh, facts));
     return mesh;
 }
 
-Result<void> readV3(ByteReader& reader, ScxModel& model, Warnings& warnings) {
+Result<void> readV3(ByteReader& reader, ScxModel& model, Warnings& warnings, ScxGeometry geometry) {
     while (reader.remaining() >= 4) {
         const std::uint32_t recordSize = TRY(reader.u32());
         if (recordSize == 0) {
@@ -184,7 +187,7 @@ Result<void> readV3(ByteReader& reader, ScxModel& model, Warnings& warnings) {
         if (recordSize != 56 && recordSize != 104 && recordSize != 136) {
             return fail(std::format("SCX v3: unsupported material size {}", recordSize));
         }
-        model.meshes.push_back(TRY(readV3Material(reader, recordSize, model.meshes.size())));
+        model.meshes.push_back(TRY(readV3Material(reader, recordSize, model.meshes.size(), geometry)));
     }
     if (reader.remaining() > 0) return fail("SCX v3: truncated tail");
     return {};
@@ -220,8 +223,8 @@ constexpr std::uint32_t kPaintExemptFlags = (1u << 29) | (1u << 30);
 
 class V4Reader {
 public:
-    V4Reader(ByteReader& reader, ScxModel& model, Warnings& warnings)
-        : reader_(reader), model_(model), warnings_(warnings) {}
+    V4Reader(ByteReader& reader, ScxModel& model, Warnings& warnings, ScxGeometry geometry)
+        : reader_(reader), model_(model), warnings_(warnings), geometry_(geometry) {}
 
     Result<void> read() {
         const std::uint32_t entryCount = TRY(reader_.u32());
@@ -401,85 +404,83 @@ private:
         const bool skinned = weightBits != 0 || (flags & vertex::kBoneIndices) != 0;
         if (skinned && palette_.empty()) return fail("SCX v4: skin vertices without bone palette");
 
-        std::uint64_t stride = 12 + explicitWeights * 4;
-        if (flags & vertex::kBoneIndices) stride += 4;
-        if (flags & vertex::kNormal) stride += 12;
-        if (flags & vertex::kColor) stride += 4;
-        if (flags & vertex::kSkip4) stride += 4;
-        if (flags & vertex::kUv) stride += 8;
-        if (flags & vertex::kUv2) stride += 8;
-        if (flags & vertex::kUv3) stride += 8;
-        if (flags & vertex::kSkip12) stride += 12;
+        // Each attribute's place in the vertex record, in the order of the flags.
+        std::uint64_t stride = 12;
+        const auto place = [&stride](bool present, std::uint64_t size) {
+            const std::uint64_t at = stride;
+            if (present) stride += size;
+            return at;
+        };
+        const std::uint64_t weightsAt = place(true, explicitWeights * 4);
+        const std::uint64_t bonesAt = place(flags & vertex::kBoneIndices, 4);
+        const std::uint64_t normalAt = place(flags & vertex::kNormal, 12);
+        const std::uint64_t colorAt = place(flags & vertex::kColor, 4);
+        place(flags & vertex::kSkip4, 4);
+        const std::uint64_t uvAt = place(flags & vertex::kUv, 8);
+        const std::uint64_t uv2At = place(flags & vertex::kUv2, 8);
+        const std::uint64_t uv3At = place(flags & vertex::kUv3, 8);
+        place(flags & vertex::kSkip12, 12);
         const Bytes data = TRY(reader_.take(std::uint64_t{count} * stride));
 
         ScxMesh& mesh = group_->mesh;
         group_->hasVertices = true;
         const std::size_t n = count;
-        mesh.positions.resize(n * 3);
-        if (flags & vertex::kNormal) mesh.normals.resize(n * 3);
-        if (flags & vertex::kColor) mesh.colors.emplace().resize(n * 3);
-        if (flags & vertex::kUv) mesh.uv.resize(n * 2);
-        if (flags & vertex::kUv2) mesh.uv2.emplace(n * 2);
-        if (flags & vertex::kUv3) mesh.uv3.emplace(n * 2);
-        if (skinned) {
-            mesh.bonePalette = palette_;
-            mesh.boneIndices.assign(n * 4, 0);
-            mesh.boneWeights.assign(n * 4, 0.0f);
-        }
+        mesh.vertexTotal = n;
+        group_->facts.addPositions(data, n, stride);
+        const bool hasBones = (flags & vertex::kBoneIndices) != 0;
+        if (skinned) TRY(checkSkin(data, n, stride, explicitWeights, weightsAt, hasBones ? &bonesAt : nullptr));
+        if (geometry_ == ScxGeometry::Checked) return {};
 
-        // Raw pointers: the loop runs once per vertex of large files.
-        float* positions = mesh.positions.data();
-        float* normals = mesh.normals.data();
-        std::uint8_t* colors = mesh.colors ? mesh.colors->data() : nullptr;
-        float* uv = mesh.uv.data();
-        float* uv2 = mesh.uv2 ? mesh.uv2->data() : nullptr;
-        float* uv3 = mesh.uv3 ? mesh.uv3->data() : nullptr;
-        float* weights = mesh.boneWeights.data();
-        std::uint8_t* bones = mesh.boneIndices.data();
+        fillFloats<3>(mesh.positions, data, n, stride, 0);
+        if (flags & vertex::kNormal) fillFloats<3>(mesh.normals, data, n, stride, normalAt);
+        if (flags & vertex::kColor) fillRgb(mesh.colors.emplace(), data, n, stride, colorAt);
+        if (flags & vertex::kUv) fillFloats<2>(mesh.uv, data, n, stride, uvAt);
+        if (flags & vertex::kUv2) fillFloats<2>(mesh.uv2.emplace(), data, n, stride, uv2At);
+        if (flags & vertex::kUv3) fillFloats<2>(mesh.uv3.emplace(), data, n, stride, uv3At);
+        if (skinned) fillSkin(mesh, data, n, stride, explicitWeights, weightsAt, hasBones ? &bonesAt : nullptr);
+        return {};
+    }
+
+    // Vertex by vertex, so that the first faulty vertex names the fault: the
+    // explicit weights must be numbers and every bone that carries weight
+    // must be in the palette.
+    Result<void> checkSkin(Bytes data, std::size_t n, std::size_t stride, std::size_t explicitWeights,
+                           std::size_t weightsAt, const std::uint64_t* bonesAt) const {
         const std::size_t paletteSize = palette_.size();
         for (std::size_t v = 0; v < n; ++v) {
-            const std::uint8_t* at = data.data() + v * stride;
-            copyFloats(positions + v * 3, at, 3);
-            at += 12;
-            if (skinned) {
-                float* vertexWeights = weights + v * 4;
-                float sum = 0.0f;
-                for (std::size_t i = 0; i < explicitWeights; ++i) {
-                    vertexWeights[i] = loadF32(at + i * 4);
-                    if (!std::isfinite(vertexWeights[i])) return fail("SCX v4: non-finite bone weight");
-                    sum += vertexWeights[i];
-                }
-                vertexWeights[explicitWeights] = 1.0f - sum;
+            const std::uint8_t* vertex = data.data() + v * stride;
+            for (std::size_t k = 0; k < explicitWeights; ++k) {
+                if (!std::isfinite(loadF32(vertex + weightsAt + k * 4))) return fail("SCX v4: non-finite bone weight");
             }
-            at += explicitWeights * 4;
-            if (flags & vertex::kBoneIndices) {
-                std::memcpy(bones + v * 4, at, 4);
-                for (std::size_t i = 0; i <= explicitWeights; ++i) {
-                    if (at[i] >= paletteSize) return fail("SCX v4: bone index outside palette");
-                }
-                at += 4;
+            if (!bonesAt) continue;
+            for (std::size_t k = 0; k <= explicitWeights; ++k) {
+                if (vertex[*bonesAt + k] >= paletteSize) return fail("SCX v4: bone index outside palette");
             }
-            if (flags & vertex::kNormal) {
-                copyFloats(normals + v * 3, at, 3);
-                at += 12;
-            }
-            if (flags & vertex::kColor) {
-                storeRgb(colors + v * 3, loadU32(at));
-                at += 4;
-            }
-            if (flags & vertex::kSkip4) at += 4;
-            if (flags & vertex::kUv) {
-                copyFloats(uv + v * 2, at, 2);
-                at += 8;
-            }
-            if (flags & vertex::kUv2) {
-                copyFloats(uv2 + v * 2, at, 2);
-                at += 8;
-            }
-            if (flags & vertex::kUv3) copyFloats(uv3 + v * 2, at, 2);
         }
-        group_->facts.addPositions(mesh.positions.data(), mesh.positions.size());
         return {};
+    }
+
+    // Four weights and four bone indices per vertex: the explicit weights,
+    // then what remains of 1, then zeros; indices as stored (zeros without them).
+    void fillSkin(ScxMesh& mesh, Bytes data, std::size_t n, std::size_t stride, std::size_t explicitWeights,
+                  std::size_t weightsAt, const std::uint64_t* bonesAt) const {
+        mesh.bonePalette = palette_;
+        const std::uint8_t* weights = data.data() + weightsAt;
+        fillOnce(mesh.boneWeights, n * 4, [weights, stride, explicitWeights](std::size_t i) {
+            const std::uint8_t* vertex = weights + i / 4 * stride;
+            const std::size_t slot = i % 4;
+            if (slot < explicitWeights) return loadF32(vertex + slot * 4);
+            if (slot > explicitWeights) return 0.0f;
+            float sum = 0.0f;
+            for (std::size_t k = 0; k < explicitWeights; ++k) sum += loadF32(vertex + k * 4);
+            return 1.0f - sum;
+        });
+        if (bonesAt) {
+            const std::uint8_t* bones = data.data() + *bonesAt;
+            fillOnce(mesh.boneIndices, n * 4, [bones, stride](std::size_t i) { return bones[i / 4 * stride + i % 4]; });
+        } else {
+            mesh.boneIndices.assign(n * 4, 0);
+        }
     }
 
     Result<void> readIndices() {
@@ -487,13 +488,19 @@ private:
         const std::uint32_t count = TRY(reader_.u32());
         TRY(reader_.count(count, 2));
         const Bytes data = TRY(reader_.take(std::uint64_t{count} * 2));
-        auto& indices = group_->mesh.indices;
-        const std::size_t first = indices.size();
-        indices.resize(first + count);
-        std::uint32_t* out = indices.data() + first;
-        for (std::size_t i = 0; i < count; ++i) out[i] = std::uint32_t{data[i * 2]} | (std::uint32_t{data[i * 2 + 1]} << 8);
-        group_->facts.addIndices(indices.data() + first, count);
+        group_->facts.addIndices(data, 2);
         group_->hasIndices = true;
+        group_->mesh.indexTotal += count;
+        if (geometry_ == ScxGeometry::Checked) return {};
+
+        auto& indices = group_->mesh.indices;
+        const std::uint8_t* at = data.data();
+        const auto indexAt = [at](std::size_t i) { return std::uint32_t{loadU16(at + i * 2)}; };
+        if (indices.empty()) {
+            fillOnce(indices, count, indexAt);
+        } else {
+            indices.append_range(std::views::iota(std::size_t{0}, std::size_t{count}) | std::views::transform(indexAt));
+        }
         return {};
     }
 
@@ -506,8 +513,10 @@ private:
         if (!group.hasVertices || !group.hasIndices) return fail("SCX v4: incomplete mesh group");
         ScxMesh& mesh = group.mesh;
         const std::size_t n = mesh.vertexCount();
-        if (mesh.normals.empty()) mesh.normals.assign(n * 3, 0.0f);
-        if (mesh.uv.empty()) mesh.uv.assign(n * 2, 0.0f);
+        if (geometry_ == ScxGeometry::Decoded) {
+            if (mesh.normals.empty()) mesh.normals.assign(n * 3, 0.0f);
+            if (mesh.uv.empty()) mesh.uv.assign(n * 2, 0.0f);
+        }
         TRY(validateMesh(mesh, group.facts));
         model_.meshes.push_back(std::move(mesh));
         return {};
@@ -516,6 +525,7 @@ private:
     ByteReader& reader_;
     ScxModel& model_;
     Warnings& warnings_;
+    ScxGeometry geometry_;
     bool groupChunksOpenMeshes_ = false;
     ScxMesh material_;  // the material of the current group, without geometry
     std::optional<Group> group_;
@@ -524,7 +534,7 @@ private:
 
 }  // namespace
 
-Result<ScxModel> parseScx(Bytes bytes) {
+Result<ScxModel> parseScx(Bytes bytes, ScxGeometry geometry) {
     if (bytes.size() < 4 || std::memcmp(bytes.data(), "INVO", 4) != 0) return fail("Not an INVO mesh");
     ByteReader reader(bytes, "SCX");
     TRY(reader.skip(4));
@@ -532,9 +542,9 @@ Result<ScxModel> parseScx(Bytes bytes) {
     model.version = TRY(reader.u32());
     Warnings warnings(model.warnings);
     if (model.version == 3) {
-        TRY(readV3(reader, model, warnings));
+        TRY(readV3(reader, model, warnings, geometry));
     } else if (model.version == 4) {
-        V4Reader v4(reader, model, warnings);
+        V4Reader v4(reader, model, warnings, geometry);
         TRY(v4.read());
     } else {
         return fail(std::format("Unsupported SCX version {}", model.version));

@@ -71,8 +71,12 @@ struct ScxMesh {
     std::vector<std::uint8_t> boneIndices;  // empty unless the vertices are skinned
     std::vector<float> boneWeights;
 
-    std::size_t vertexCount() const { return positions.size() / 3; }
-    std::size_t triangleCount() const { return indices.size() / 3; }
+    // As the file counts them, whether the arrays were decoded or not.
+    std::size_t vertexTotal = 0;
+    std::size_t indexTotal = 0;
+
+    std::size_t vertexCount() const { return vertexTotal; }
+    std::size_t triangleCount() const { return indexTotal / 3; }
 };
 
 struct ScxModel {
@@ -81,7 +85,14 @@ struct ScxModel {
     std::vector<std::string> warnings;
 };
 
-Result<ScxModel> parseScx(Bytes bytes);
+// What parseScx does with the geometry. Either way every check runs on the
+// file's bytes, so the same file fails the same way.
+enum class ScxGeometry {
+    Decoded,  // the per-vertex arrays and indices are filled
+    Checked,  // only counted and checked: the arrays stay empty (materials and counts, at read speed)
+};
+
+Result<ScxModel> parseScx(Bytes bytes, ScxGeometry geometry = ScxGeometry::Decoded);
 
 // How the renderer treats a mesh's material.
 // Texture alpha counts for version 4 and for version-3 materials with flag bit 0.

@@ -141,9 +141,14 @@ Blob palette(const std::vector<std::uint32_t>& bones) {
     return w.bytes;
 }
 
+// The message of a full parse's failure. A parse that only checks the
+// geometry must succeed or fail exactly alike.
 std::string failure(const Blob& bytes) {
     const auto result = parseScx(bytes);
+    const auto checked = parseScx(bytes, ScxGeometry::Checked);
+    EXPECT_EQ(checked.has_value(), result.has_value());
     if (result) return "(parsed)";
+    if (!checked) EXPECT_EQ(checked.error().message(), result.error().message());
     return result.error().message();
 }
 

@@ -1,17 +1,10 @@
 #include "engine/formats/texture_list.h"
 
+#include "engine/base/ascii.h"
 #include "engine/base/windows1252.h"
 
 namespace velk {
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 // Everything up to and including the last separator of either kind.
 std::string_view folderOf(std::string_view path) {
@@ -28,7 +21,7 @@ std::vector<std::string> parseTextureList(Bytes bytes) {
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        const std::string_view line = trim(std::string_view(text).substr(start, end - start));
+        const std::string_view line = trimAsciiSpace(std::string_view(text).substr(start, end - start));
         if (!line.empty()) lines.emplace_back(line);
         start = end + 1;
     }

@@ -30,7 +30,7 @@ Pixel colorPixel(const std::uint8_t* at, unsigned depth, bool alphaBit) {
     switch (depth) {
     case 15:
     case 16: {
-        const unsigned v = at[0] | (at[1] << 8);
+        const unsigned v = loadU16(at);
         const std::uint8_t alpha = depth == 16 && alphaBit ? ((v & 0x8000) ? 255 : 0) : 255;
         return {expand5((v >> 10) & 31), expand5((v >> 5) & 31), expand5(v & 31), alpha};
     }
@@ -85,7 +85,7 @@ public:
         const Bytes raw = TRY(reader.take(stride_));
         switch (header_.kind) {
         case Kind::ColorMapped: {
-            const unsigned index = stride_ == 1 ? raw[0] : (raw[0] | (raw[1] << 8));
+            const unsigned index = stride_ == 1 ? raw[0] : loadU16(raw.data());
             if (index < header_.mapFirst || index - header_.mapFirst >= colorMap_.size()) {
                 return fail(std::format("TGA: colour index {} outside the colour map", index));
             }

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "engine/script/tufa/tufa_reader.h"
-#include "tools/forge/tufa/tufa_writer.h"
+#include "engine/script/tufa/tufa_writer.h"
 
 namespace velk::script {
 namespace {
@@ -17,13 +17,13 @@ Bytes8 bytesOf(std::string_view text) { return Bytes8(text.begin(), text.end());
 // A compiled class with one native method; `broken` gives it a method body
 // the decompiler cannot rebuild.
 Bytes8 compiledClass(std::string_view name, bool broken = false) {
-    forge::TufaClassWriter writer(name);
+    tufa::TufaClassWriter writer(name);
     if (broken) {
-        forge::TufaTree& tree = writer.newTree();
+        tufa::TufaTree& tree = writer.newTree();
         tree.op(tufa::Op::Unused15, 0);
-        writer.staticMethods.push_back({forge::kPublicStatic, "run", "()V", writer.lastTree(), 1});
+        writer.staticMethods.push_back({tufa::kPublicStatic, "run", "()V", writer.lastTree(), 1});
     } else {
-        writer.staticMethods.push_back({forge::kPublicStatic | tufa::kNative, "tick", "()V", tufa::kNone, 0});
+        writer.staticMethods.push_back({tufa::kPublicStatic | tufa::kNative, "tick", "()V", tufa::kNone, 0});
     }
     return writer.write();
 }

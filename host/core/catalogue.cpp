@@ -11,6 +11,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "engine/base/ascii.h"
 #include "host/core/game_path.h"
 #include "host/core/url_text.h"
 
@@ -28,7 +29,6 @@ std::string joined(const std::string& folder, std::string_view name) {
 }
 
 void appendJsonString(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
     const bool plain = std::ranges::none_of(
         text, [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
@@ -44,8 +44,8 @@ void appendJsonString(std::string& out, std::string_view text) {
             out += c;
         } else if (byte < 0x20) {
             out += "\\u00";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
+            out += kLowerHexDigits[byte >> 4];
+            out += kLowerHexDigits[byte & 0xF];
         } else {
             out += c;
         }

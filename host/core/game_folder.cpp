@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/base/utf8.h"
 #include "host/core/url_text.h"
 
 namespace velk::host {
@@ -26,25 +27,16 @@ bool isUnicodeWhiteSpace(char32_t c) {
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// Decodes the code point that starts at `at` of valid UTF-8 and its length.
-std::pair<char32_t, std::size_t> decodeAt(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<std::uint8_t>(text[at]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t value = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (static_cast<std::uint8_t>(text[at + i]) & 0x3F);
-    return {value, length};
-}
-
 std::string_view trimUnicodeWhiteSpace(std::string_view text) {
     while (!text.empty()) {
-        const auto [c, length] = decodeAt(text, 0);
-        if (!isUnicodeWhiteSpace(c)) break;
-        text.remove_prefix(length);
+        const Utf8CodePoint c = decodeUtf8At(text, 0);
+        if (!isUnicodeWhiteSpace(c.value)) break;
+        text.remove_prefix(c.length);
     }
     while (!text.empty()) {
         std::size_t start = text.size() - 1;
         while (start > 0 && (static_cast<std::uint8_t>(text[start]) & 0xC0) == 0x80) --start;
-        if (!isUnicodeWhiteSpace(decodeAt(text, start).first)) break;
+        if (!isUnicodeWhiteSpace(decodeUtf8At(text, start).value)) break;
         text.remove_suffix(text.size() - start);
     }
     return text;

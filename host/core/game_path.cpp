@@ -28,12 +28,6 @@ bool startsWithComponents(const std::filesystem::path& path, const std::filesyst
 
 }  // namespace
 
-std::string asciiLower(std::string_view text) {
-    std::string lower(text);
-    std::ranges::transform(lower, lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return lower;
-}
-
 Result<ResolvedGamePath> resolveGamePath(const std::filesystem::path& root, std::string_view relative) {
     std::error_code error;
     // 1. The root itself, links resolved.

@@ -39,6 +39,4 @@ GameFileKind gameFileKind(std::string_view lowerExtension, std::string_view rela
 // The content type a file of that kind and extension is served with.
 std::string_view gameFileContentType(std::string_view lowerExtension);
 
-std::string asciiLower(std::string_view text);
-
 }  // namespace velk::host

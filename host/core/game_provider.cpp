@@ -80,12 +80,19 @@ HttpResponse audioResponse(const std::filesystem::path& file, std::string_view e
 
 HttpResponse GameProvider::handle(const HttpRequest& request) const {
     const std::string path = percentDecode(request.path);
-    if (path == "/api/app/exit") return exitRoute();
+    if (path == "/api/app/exit") return exitRoute(request);
     if (path.starts_with("/api/game")) return gameRoute(path, request);
     return embeddedFile(path);
 }
 
-HttpResponse GameProvider::exitRoute() const {
+HttpResponse GameProvider::exitRoute(const HttpRequest& request) const {
+    // Ending the host is an action, never a read: a GET (an image or a link
+    // on any page) or a preflight must not trigger it.
+    if (request.method != "POST") {
+        HttpResponse refused = HttpResponse::textMessage(405, "Method not allowed");
+        refused.headers.emplace_back("Allow", "POST");
+        return refused;
+    }
     // The answer goes out first; the engine reads the header as the promise
     // that the host is about to close.
     std::thread([action = exitAction_] {

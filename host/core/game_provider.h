@@ -1,6 +1,6 @@
 // The host's answer to every request of the private "velk" scheme: the
 // front-end's embedded files, under "/api/game" the game folder's files, its
-// catalogue and its videos as WebM, and "/api/app/exit". Both transports (the
+// catalogue and its videos as WebM, and "/api/app/exit" (POST only). Both transports (the
 // web view's scheme handler and the loopback server) hand their requests to
 // one GameProvider; it is safe to call from several threads at once.
 #pragma once
@@ -44,7 +44,7 @@ private:
     using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
     using VideoResult = Result<SharedBytes>;
 
-    HttpResponse exitRoute() const;
+    HttpResponse exitRoute(const HttpRequest& request) const;
     HttpResponse gameRoute(std::string_view path, const HttpRequest& request) const;
     HttpResponse catalogueRoute() const;
     HttpResponse fileRoute(std::string_view relative, const HttpRequest& request) const;

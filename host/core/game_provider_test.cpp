@@ -169,6 +169,19 @@ TEST(GameProvider, ExitAnswersAtOnceAndExitsAfterAHundredFiftyMilliseconds) {
     EXPECT_GE(future.get() - asked, 150ms);
 }
 
+TEST(GameProvider, ExitAnswersOnlyPostAndOtherMethodsLeaveTheHostRunning) {
+    std::atomic<int> exits = 0;
+    const GameProvider provider(std::nullopt, frontEnd(), unusedConverter, [&] { ++exits; });
+    for (const char* method : {"GET", "HEAD", "OPTIONS", "PUT", "DELETE", "post"}) {
+        const HttpResponse response = provider.handle(HttpRequest{.method = method, .path = "/api/app/exit"});
+        EXPECT_EQ(response.status, 405) << method;
+        EXPECT_EQ(response.header("Allow"), "POST") << method;
+        EXPECT_EQ(response.header("x-velk-exit"), std::nullopt) << method;
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(exits, 0);
+}
+
 class GameProviderVideos : public ::testing::Test {
 protected:
     TestFolder temp;

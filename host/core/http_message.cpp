@@ -1,7 +1,5 @@
 #include "host/core/http_message.h"
 
-#include <algorithm>
-
 namespace velk::host {
 namespace {
 
@@ -12,13 +10,7 @@ std::optional<std::string_view> findHeader(const std::vector<Header>& headers, s
     return std::nullopt;
 }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
 
 std::optional<std::string_view> HttpRequest::header(std::string_view name) const { return findHeader(headers, name); }
 

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/ascii.h"
+
 namespace velk::host {
 
 using Header = std::pair<std::string, std::string>;
@@ -66,7 +68,5 @@ struct HttpResponse {
     // A status with no body and no headers.
     static HttpResponse empty(int status);
 };
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 }  // namespace velk::host

@@ -3,40 +3,12 @@
 #include <charconv>
 #include <cstdint>
 
+#include "engine/base/ascii.h"
+#include "engine/base/utf8.h"
 #include "host/core/http_message.h"
 
 namespace velk::host {
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Length of the valid UTF-8 sequence at `at`, or 0 when it is malformed.
-std::size_t validSequenceLength(std::string_view bytes, std::size_t at) {
-    const auto lead = static_cast<std::uint8_t>(bytes[at]);
-    std::size_t length;
-    std::uint32_t value;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2, value = lead & 0x1F;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, value = lead & 0x0F;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, value = lead & 0x07;
-    else return 0;
-    if (at + length > bytes.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<std::uint8_t>(bytes[at + i]);
-        if ((next & 0xC0) != 0x80) return 0;
-        value = (value << 6) | (next & 0x3F);
-    }
-    if ((length == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
-        (length == 4 && (value < 0x10000 || value > 0x10FFFF))) {
-        return 0;
-    }
-    return length;
-}
 
 bool isLoopbackIpv4(std::string_view host) {
     int parts = 0;
@@ -56,32 +28,18 @@ bool isLoopbackIpv4(std::string_view host) {
 
 }  // namespace
 
-bool isValidUtf8(std::string_view bytes) {
-    for (std::size_t at = 0; at < bytes.size();) {
-        if (static_cast<std::uint8_t>(bytes[at]) < 0x80) {
-            ++at;
-            continue;
-        }
-        const std::size_t length = validSequenceLength(bytes, at);
-        if (length == 0) return false;
-        at += length;
-    }
-    return true;
-}
-
 std::string sanitizeUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     std::size_t at = 0;
     while (at < bytes.size()) {
-        const std::size_t length = validSequenceLength(bytes, at);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            ++at;
+        const Utf8CodePoint c = decodeUtf8At(bytes, at);
+        if (c.valid) {
+            out.append(bytes.substr(at, c.length));
         } else {
-            out.append(bytes.substr(at, length));
-            at += length;
+            appendUtf8(out, kReplacementCharacter);
         }
+        at += c.length;
     }
     return out;
 }
@@ -91,8 +49,8 @@ std::string percentDecode(std::string_view text, bool plusIsSpace) {
     bytes.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            bytes += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+        if (c == '%' && i + 2 < text.size() && hexDigitValue(text[i + 1]) >= 0 && hexDigitValue(text[i + 2]) >= 0) {
+            bytes += static_cast<char>(hexDigitValue(text[i + 1]) * 16 + hexDigitValue(text[i + 2]));
             i += 2;
         } else if (c == '+' && plusIsSpace) {
             bytes += ' ';

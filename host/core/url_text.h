@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base/utf8.h"
+
 namespace velk::host {
 
 // Percent-decodes `text`; with `plusIsSpace` a "+" becomes a space first (as
@@ -13,8 +15,6 @@ std::string percentDecode(std::string_view text, bool plusIsSpace = false);
 
 // Replaces every byte sequence that is not valid UTF-8 by U+FFFD.
 std::string sanitizeUtf8(std::string_view bytes);
-
-bool isValidUtf8(std::string_view bytes);
 
 // The value of the first query piece whose key is exactly `key`
 // (pieces split at "&", key before the first "="); empty when absent.

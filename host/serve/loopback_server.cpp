@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "host/core/cross_site.h"
 #include "host/core/url_text.h"
 #include "host/glib/main_context.h"
 
@@ -52,6 +53,10 @@ void handleRequest(SoupServer*, SoupServerMessage* message, const char*, GHashTa
     const auto host = request.header("Host");
     if (!host || !isLoopbackHost(*host)) {
         respond(message, HttpResponse::textMessage(403, "Host not allowed"));
+        return;
+    }
+    if (isCrossSiteRequest(request)) {
+        respond(message, HttpResponse::textMessage(403, "Cross-site request refused"));
         return;
     }
     soup_server_message_pause(message);

@@ -1,7 +1,8 @@
 // `velk --serve`: the provider over HTTP on 127.0.0.1, for browsers and
 // tests. Each request is answered on a thread of its own; requests whose Host
 // header does not name the loopback interface are refused, so that a web page
-// elsewhere cannot reach the server through DNS rebinding.
+// elsewhere cannot reach the server through DNS rebinding, and so are requests
+// that the browser marks as sent by another site (see cross_site.h).
 #pragma once
 
 #include <cstdint>

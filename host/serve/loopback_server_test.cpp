@@ -381,6 +381,47 @@ TEST_F(ProviderOverBothTransports, RoutesAndEmbeddedFiles) {
     });
 }
 
+// A page of another site reaches the server only through the user's browser,
+// which marks its requests; those are refused whatever the route, and the
+// server goes on answering its own pages.
+TEST_F(ProviderOverBothTransports, CrossSiteRequestsAreRefusedBeforeAnyRoute) {
+    const std::string self = "http://127.0.0.1:" + std::to_string(server->port());
+    const auto post = [](std::string path, std::vector<Header> headers) {
+        HttpRequest request = get(std::move(path), "", std::move(headers));
+        request.method = "POST";
+        return request;
+    };
+    const ExpectedResponse refused = text(403, "Cross-site request refused");
+    for (const Case& c : std::vector<Case>{
+             {"foreign origin", file("path=cars/a.rpk", {{"Origin", "http://evil.example"}}), refused},
+             {"another local port", get("/api/game/index", "", {{"Origin", "http://127.0.0.1:1"}}), refused},
+             {"opaque origin", get("/", "", {{"Origin", "null"}}), refused},
+             {"cross-site fetch", file("path=cars/a.rpk", {{"Sec-Fetch-Site", "cross-site"}}), refused},
+             {"exit from a foreign origin", post("/api/app/exit", {{"Origin", "http://evil.example"}}), refused},
+             {"exit from a cross-site form", post("/api/app/exit", {{"Sec-Fetch-Site", "cross-site"}}), refused},
+             {"own origin", file("path=cars/a.rpk", {{"Origin", self}}), data("pack-a")},
+             {"same-origin fetch", file("path=cars/a.rpk", {{"Sec-Fetch-Site", "same-origin"}, {"Origin", self}}),
+              data("pack-a")},
+         }) {
+        expectResponse(fetch(server->port(), c.request), c.expected, true, c.what);
+    }
+}
+
+// Only POST ends the server: a preflight, an image or a link answer 405 and
+// the server keeps serving.
+TEST_F(ProviderOverBothTransports, ExitRouteRefusesEveryMethodButPost) {
+    for (const char* method : {"GET", "OPTIONS", "HEAD", "PUT"}) {
+        HttpRequest request = get("/api/app/exit");
+        request.method = method;
+        const HttpResponse response = fetch(server->port(), request);
+        EXPECT_EQ(response.status, 405) << method;
+        EXPECT_EQ(response.header("Allow"), "POST") << method;
+        EXPECT_EQ(response.header("x-velk-exit"), std::nullopt) << method;
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(fetch(server->port(), file("path=cars/a.rpk")).bodyText(), "pack-a");
+}
+
 TEST(LoopbackServer, WithoutAGameFolderItSaysWhyAndAnswers404) {
     TestFolder temp;
     fs::create_directories(temp.path() / "home");
@@ -388,7 +429,9 @@ TEST(LoopbackServer, WithoutAGameFolderItSaysWhyAndAnswers404) {
                              "HOME=" + (temp.path() / "home").string(), "VELK_GAME_ROOT"});
     const HttpResponse response = fetch(server.port(), get("/api/game/index"));
     expectResponse(response, text(404, "No game folder selected"), true, "catalogue");
-    EXPECT_EQ(fetch(server.port(), get("/api/app/exit")).status, 200);
+    HttpRequest exit = get("/api/app/exit");
+    exit.method = "POST";
+    EXPECT_EQ(fetch(server.port(), exit).status, 200);
     EXPECT_EQ(server.waitForExit(5s), 0);
     EXPECT_EQ(server.standardError(), "velk: Nightcurb was not found.\nvelk: serving without a game folder\n");
 }

@@ -13,7 +13,7 @@ namespace velk::tool {
 
 int runDecompile(Arguments arguments) {
     if (arguments.size() != 1) return failWith(Error("usage: velk-tool decompile FILE"));
-    const auto bytes = readFileBytes(arguments[0]);
+    const auto bytes = readFile(arguments[0]);
     if (!bytes) return failWith(bytes.error());
     const auto classes = tufa::readTufaFile(*bytes);
     if (!classes) return failWith(classes.error());

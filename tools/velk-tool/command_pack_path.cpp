@@ -1,6 +1,4 @@
 // velk-tool pack-path TEXT: the normalised pack path, as a JSON string.
-#include <cstdio>
-
 #include "engine/data/game_path.h"
 #include "engine/data/json_writer.h"
 #include "tools/velk-tool/commands.h"
@@ -11,8 +9,7 @@ int runPackPath(Arguments arguments) {
     if (arguments.size() != 1) return failWith(Error("usage: velk-tool pack-path TEXT"));
     const auto path = normalizePackPath(arguments[0]);
     if (!path) return failWith(path.error());
-    std::printf("%s\n", jsonString(*path).c_str());
-    return 0;
+    return printAnswer(jsonString(*path));
 }
 
 }  // namespace velk::tool

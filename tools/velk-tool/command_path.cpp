@@ -1,6 +1,4 @@
 // velk-tool path TEXT: the normalised game path, as a JSON string.
-#include <cstdio>
-
 #include "engine/data/game_path.h"
 #include "engine/data/json_writer.h"
 #include "tools/velk-tool/commands.h"
@@ -11,8 +9,7 @@ int runPath(Arguments arguments) {
     if (arguments.size() != 1) return failWith(Error("usage: velk-tool path TEXT"));
     const auto path = normalizeGamePath(arguments[0]);
     if (!path) return failWith(path.error());
-    std::printf("%s\n", jsonString(*path).c_str());
-    return 0;
+    return printAnswer(jsonString(*path));
 }
 
 }  // namespace velk::tool

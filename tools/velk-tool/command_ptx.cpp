@@ -10,7 +10,7 @@ namespace velk::tool {
 namespace {
 
 Result<std::string> describePtx(std::string_view path) {
-    const auto bytes = TRY(readFileBytes(path));
+    const auto bytes = TRY(readFile(path));
     const PtxImage image = TRY(parsePtx(bytes));
     JsonWriter json;
     json.beginObject().key("width").value(image.width).key("height").value(image.height).key("levels").beginArray();
@@ -31,8 +31,7 @@ int runPtx(Arguments arguments) {
     }
     const auto text = describePtx(arguments[0]);
     if (!text) return failWith(text.error());
-    std::printf("%s\n", text->c_str());
-    return 0;
+    return printAnswer(*text);
 }
 
 }  // namespace velk::tool

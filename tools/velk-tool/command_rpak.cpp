@@ -10,12 +10,15 @@ namespace velk::tool {
 
 int runRpak(Arguments arguments) {
     if (arguments.size() != 1) return failWith(Error("usage: velk-tool rpak FILE"));
-    const auto bytes = readFileBytes(arguments[0]);
+    const auto bytes = readFile(arguments[0]);
     if (!bytes) return failWith(bytes.error());
     const auto pack = parseRpak(*bytes);
     if (!pack) return failWith(pack.error());
-    std::printf("%s\n", rpakJson(*pack).c_str());
-    return 0;
+    // Megabytes of JSON for a large pack: written out as it is made.
+    JsonWriter json([](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); });
+    writeRpakJson(*pack, json);
+    json.finish();
+    return printAnswer("");
 }
 
 }  // namespace velk::tool

@@ -10,8 +10,10 @@ namespace velk::tool {
 namespace {
 
 Result<std::string> describeScx(std::string_view path) {
-    const auto bytes = TRY(readFileBytes(path));
-    const ScxModel model = TRY(parseScx(bytes));
+    const auto bytes = TRY(readFile(path));
+    // The answer holds materials and counts: the geometry is checked as a
+    // full parse checks it, but not decoded into arrays nobody reads.
+    const ScxModel model = TRY(parseScx(bytes, ScxGeometry::Checked));
     JsonWriter json;
     json.beginObject().key("version").value(model.version).key("meshes").beginArray();
     for (const ScxMesh& mesh : model.meshes) {
@@ -41,8 +43,7 @@ int runScx(Arguments arguments) {
     }
     const auto text = describeScx(arguments[0]);
     if (!text) return failWith(text.error());
-    std::printf("%s\n", text->c_str());
-    return 0;
+    return printAnswer(*text);
 }
 
 }  // namespace velk::tool

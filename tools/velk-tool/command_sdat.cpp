@@ -1,7 +1,5 @@
 // velk-tool sdat FILE: an SDAT container's header, tables and whether it
 // re-encodes to the same bytes, as JSON.
-#include <cstdio>
-
 #include "engine/data/data_json.h"
 #include "tools/velk-tool/commands.h"
 #include "tools/velk-tool/tool_files.h"
@@ -10,12 +8,11 @@ namespace velk::tool {
 
 int runSdat(Arguments arguments) {
     if (arguments.size() != 1) return failWith(Error("usage: velk-tool sdat FILE"));
-    const auto bytes = readFileBytes(arguments[0]);
+    const auto bytes = readFile(arguments[0]);
     if (!bytes) return failWith(bytes.error());
     const auto container = parseSdat(*bytes);
     if (!container) return failWith(container.error());
-    std::printf("%s\n", sdatJson(*container, *bytes).c_str());
-    return 0;
+    return printAnswer(sdatJson(*container, *bytes));
 }
 
 }  // namespace velk::tool

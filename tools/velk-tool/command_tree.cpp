@@ -39,7 +39,7 @@ int runTree(Arguments arguments) {
     if (parsed.ec != std::errc() || parsed.ptr != indexText.data() + indexText.size()) {
         return failWith(Error(std::format("Invalid tree index {}", indexText)));
     }
-    const auto bytes = readFileBytes(arguments[0]);
+    const auto bytes = readFile(arguments[0]);
     if (!bytes) return failWith(bytes.error());
     const auto classes = tufa::readTufaFile(*bytes);
     if (!classes) return failWith(classes.error());

@@ -38,4 +38,10 @@ int failWith(const Error& error) {
     return 1;
 }
 
+int printAnswer(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    return 0;
+}
+
 }  // namespace velk::tool

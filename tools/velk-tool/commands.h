@@ -24,4 +24,8 @@ std::span<const Command> commands();
 // Prints the message as the last line on standard error and returns 1.
 int failWith(const Error& error);
 
+// Writes the answer and a line break on standard output and returns 0
+// (answers run to megabytes of JSON: no formatting, no copy).
+int printAnswer(std::string_view text);
+
 }  // namespace velk::tool

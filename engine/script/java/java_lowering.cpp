@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <format>
 
+#include "engine/base/ascii.h"
 #include "engine/base/windows1252.h"
 #include "engine/script/java/java_parser.h"
 
@@ -98,13 +99,6 @@ const ExecutableMethod* ExecutableClass::findMethod(Symbol methodName, std::size
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Appends the UTF-8 character at `at` as UTF-16 code units.
 std::size_t appendUnits(std::u16string& units, std::string_view s, std::size_t at) {
     const auto b = static_cast<unsigned char>(s[at]);
@@ -177,10 +171,10 @@ std::u16string unescape(std::string_view inner) {
             case '\'': units.push_back(u'\''); i += 2; continue;
             case '\\': units.push_back(u'\\'); i += 2; continue;
             case 'u':
-                if (i + 6 <= inner.size() && hexValue(inner[i + 2]) >= 0 && hexValue(inner[i + 3]) >= 0 &&
-                    hexValue(inner[i + 4]) >= 0 && hexValue(inner[i + 5]) >= 0) {
-                    units.push_back(char16_t((hexValue(inner[i + 2]) << 12) | (hexValue(inner[i + 3]) << 8) |
-                                             (hexValue(inner[i + 4]) << 4) | hexValue(inner[i + 5])));
+                if (i + 6 <= inner.size() && hexDigitValue(inner[i + 2]) >= 0 && hexDigitValue(inner[i + 3]) >= 0 &&
+                    hexDigitValue(inner[i + 4]) >= 0 && hexDigitValue(inner[i + 5]) >= 0) {
+                    units.push_back(char16_t((hexDigitValue(inner[i + 2]) << 12) | (hexDigitValue(inner[i + 3]) << 8) |
+                                             (hexDigitValue(inner[i + 4]) << 4) | hexDigitValue(inner[i + 5])));
                     i += 6;
                     continue;
                 }
@@ -197,7 +191,7 @@ std::u16string unescape(std::string_view inner) {
 
 double parseHexDigits(std::string_view digits) {
     double value = 0;
-    for (char c : digits) value = value * 16 + hexValue(c);
+    for (char c : digits) value = value * 16 + hexDigitValue(c);
     if (value >= 9007199254740992.0) {
         // Beyond 2^53 let the C library round the whole number once.
         const std::string text = "0x" + std::string(digits);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <format>
 
+#include "engine/base/ascii.h"
 #include "engine/script/natives/native_support.h"
 
 namespace velk::script {
@@ -17,22 +18,7 @@ constexpr int kMaxPrecision = 20;
 // to ask for gigabytes of blanks.
 constexpr std::size_t kMaxWidth = 1024;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexDigit(char c) {
-    if (isDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -56,7 +42,7 @@ std::optional<std::string> textToken(std::string_view text, double index, std::s
 }
 
 std::int32_t textIntValue(std::string_view text) {
-    std::string_view s = trimmed(text);
+    std::string_view s = trimAsciiSpace(text);
     bool negative = false;
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
         negative = s.front() == '-';
@@ -70,7 +56,7 @@ std::int32_t textIntValue(std::string_view text) {
     // Digits beyond 32 bits wrap, as every int does.
     std::uint32_t value = 0;
     for (char c : s) {
-        const int digit = hexDigit(c);
+        const int digit = hexDigitValue(c);
         if (digit < 0 || std::uint32_t(digit) >= base) break;
         value = value * base + std::uint32_t(digit);
     }
@@ -79,7 +65,7 @@ std::int32_t textIntValue(std::string_view text) {
 }
 
 float textFloatValue(std::string_view text) {
-    const std::string_view s = trimmed(text);
+    const std::string_view s = trimAsciiSpace(text);
     std::size_t at = 0;
     if (at < s.size() && (s[at] == '+' || s[at] == '-')) ++at;
     std::size_t digits = 0;

@@ -30,14 +30,11 @@ public:
     Result<std::uint8_t> u8() { return TRY(take(1))[0]; }
 
     Result<std::uint16_t> u16() {
-        const Bytes b = TRY(take(2));
-        return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+        return loadU16(TRY(take(2)).data());
     }
 
     Result<std::uint32_t> u32() {
-        const Bytes b = TRY(take(4));
-        return std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) |
-               (std::uint32_t{b[3]} << 24);
+        return loadU32(TRY(take(4)).data());
     }
 
     // A count of elements that are each at least `minimumSize` bytes long.

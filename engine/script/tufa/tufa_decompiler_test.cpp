@@ -8,7 +8,6 @@ namespace velk::tufa {
 namespace {
 
 using namespace testing;
-using forge::TufaMemberEntry;
 
 TEST(TufaDecompiler, WritesTheClassSkeletonInOrder) {
     TufaClassWriter writer("game.cars.Demo", "game.Base");

@@ -25,8 +25,7 @@ Result<std::string> scanTufaClassName(Bytes bytes) {
             [&](Error) { return Error(std::format("{}: truncated at 0x{:x}", tag, file.remaining())); }));
         if (tag == "CONS") constants = payload;
         if (tag == "CLSS" && payload.size() >= 12) {
-            nameIndex = std::uint32_t{payload[8]} | (std::uint32_t{payload[9]} << 8) |
-                        (std::uint32_t{payload[10]} << 16) | (std::uint32_t{payload[11]} << 24);
+            nameIndex = loadU32(payload.data() + 8);
         }
         if (tag == "TREE") break;
     }

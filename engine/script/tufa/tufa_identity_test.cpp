@@ -8,8 +8,6 @@ namespace velk::tufa {
 namespace {
 
 using namespace testing;
-using forge::appendChunk;
-using forge::appendU32;
 
 std::string scanError(const ByteVector& bytes) {
     const auto name = scanTufaClassName(bytes);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/base/ascii.h"
 #include "engine/script/tufa/tufa_text.h"
 
 namespace velk::tufa {
@@ -36,10 +37,8 @@ struct PendingDeclaration {
 bool isConditional(Op op) { return op == Op::JumpFalse || op == Op::JumpTrue; }
 
 std::string modifiedPack(std::string pack) {
-    if (pack.size() >= 4) {
-        std::string tail = pack.substr(pack.size() - 4);
-        for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        if (tail == ".rpk") pack.resize(pack.size() - 4);
+    if (pack.size() >= 4 && equalsIgnoringAsciiCase(std::string_view(pack).substr(pack.size() - 4), ".rpk")) {
+        pack.resize(pack.size() - 4);
     }
     for (char& c : pack) {
         if (c == '/' || c == '\\') c = '.';

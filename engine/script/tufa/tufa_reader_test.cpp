@@ -10,8 +10,6 @@ namespace velk::tufa {
 namespace {
 
 using namespace testing;
-using forge::appendChunk;
-using forge::appendU32;
 
 // A small valid class: a field with an initializer, a method, an interface.
 TufaClassWriter sampleClass(std::string_view name = "game.Sample") {

@@ -10,13 +10,10 @@
 #include "engine/script/java/java_parser.h"
 #include "engine/script/tufa/tufa_decompiler.h"
 #include "engine/script/tufa/tufa_reader.h"
-#include "tools/forge/tufa/tufa_writer.h"
+#include "engine/script/tufa/tufa_writer.h"
 
 namespace velk::tufa::testing {
 
-using forge::ByteVector;
-using forge::TufaClassWriter;
-using forge::TufaTree;
 
 inline TufaClass readOne(const ByteVector& bytes) {
     auto classes = readTufaFile(bytes);
@@ -54,10 +51,10 @@ inline std::string readError(const ByteVector& bytes) {
 
 // A class "game.Demo" with one method whose body is the tree the test builds.
 struct MethodFixture {
-    explicit MethodFixture(std::string descriptor = "()V", std::uint32_t flags = forge::kPublicStatic,
+    explicit MethodFixture(std::string descriptor = "()V", std::uint32_t flags = velk::tufa::kPublicStatic,
                            std::string name = "run")
         : tree(writer.newTree()) {
-        forge::TufaMemberEntry method{flags, std::move(name), std::move(descriptor), writer.lastTree(), 8};
+        velk::tufa::TufaMemberEntry method{flags, std::move(name), std::move(descriptor), writer.lastTree(), 8};
         if (flags & kStatic) {
             writer.staticMethods.push_back(method);
         } else {

@@ -1,10 +1,14 @@
 // Classes the demo game ships compiled, as the game ships most of its
 // scripts: TUFA records under system/scripts/, found by their class name.
+#include "engine/script/tufa/tufa_writer.h"
 #include "tools/forge/demo/demo_game.h"
-#include "tools/forge/tufa/tufa_writer.h"
 
 namespace velk::forge {
 namespace {
+
+using tufa::kPublicStatic;
+using tufa::TufaClassWriter;
+using tufa::TufaTree;
 
 // java.demo.Tuning: constants and arithmetic the car set-up uses.
 std::vector<std::uint8_t> tuningClass() {

@@ -5,13 +5,13 @@
 #include <numbers>
 
 #include "tools/forge/demo/demo_game.h"
-#include "tools/forge/writers/scx_writer.h"
+#include "engine/formats/scx_writer.h"
 
 namespace velk::forge {
 namespace {
 
 // Adds a quad (four corners counter-clockwise seen from outside) with a flat normal.
-void addQuad(MeshGroup& group, std::array<std::array<float, 3>, 4> corners, std::array<float, 3> normal,
+void addQuad(ScxDraftGroup& group, std::array<std::array<float, 3>, 4> corners, std::array<float, 3> normal,
              std::array<std::array<float, 2>, 4> uvs, std::uint32_t color = 0xFFFFFF) {
     const auto base = static_cast<std::uint32_t>(group.vertices.size());
     for (int i = 0; i < 4; ++i) group.vertices.push_back({corners[i], normal, uvs[i], color});
@@ -20,7 +20,7 @@ void addQuad(MeshGroup& group, std::array<std::array<float, 3>, 4> corners, std:
 
 // An axis-aligned box from `low` to `high`, its faces mapped onto the given
 // rectangle of the texture.
-void addBox(MeshGroup& group, std::array<float, 3> low, std::array<float, 3> high, std::array<float, 4> uvRect) {
+void addBox(ScxDraftGroup& group, std::array<float, 3> low, std::array<float, 3> high, std::array<float, 4> uvRect) {
     const auto [x0, y0, z0] = low;
     const auto [x1, y1, z1] = high;
     const auto [u0, v0, u1, v1] = uvRect;
@@ -33,19 +33,19 @@ void addBox(MeshGroup& group, std::array<float, 3> low, std::array<float, 3> hig
     addQuad(group, {{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}}, {0, -1, 0}, uv);   // bottom
 }
 
-std::vector<MeshGroup> carBody() {
-    MeshGroup paint{.name = "body_paint", .diffuse = {0.75f, 0.1f, 0.08f, 1}, .textureIndex = 0, .reflection = 0.4f};
+std::vector<ScxDraftGroup> carBody() {
+    ScxDraftGroup paint{.name = "body_paint", .diffuse = {0.75f, 0.1f, 0.08f, 1}, .textureIndex = 0, .reflection = 0.4f};
     // Lower body 180 x 50 x 420 cm, forward is -z; the cabin sits behind the middle.
     addBox(paint, {-90, 25, -210}, {90, 75, 210}, {0, 0, 1, 0.5f});
-    MeshGroup glass{.name = "cabin_glass", .diffuse = {0.2f, 0.25f, 0.3f, 0.6f}, .textureIndex = 1, .reflection = 0.8f};
+    ScxDraftGroup glass{.name = "cabin_glass", .diffuse = {0.2f, 0.25f, 0.3f, 0.6f}, .textureIndex = 1, .reflection = 0.8f};
     addBox(glass, {-75, 75, -60}, {75, 125, 110}, {0, 0.5f, 1, 1});
     return {paint, glass};
 }
 
-std::vector<MeshGroup> wheel() {
+std::vector<ScxDraftGroup> wheel() {
     // A cylinder of radius 32 cm and width 22 cm along the x axis.
-    MeshGroup tyre{.name = "tyre", .diffuse = {0.1f, 0.1f, 0.1f, 1}, .textureIndex = 1};
-    MeshGroup rim{.name = "rim", .diffuse = {0.8f, 0.8f, 0.85f, 1}, .textureIndex = 0, .reflection = 0.6f};
+    ScxDraftGroup tyre{.name = "tyre", .diffuse = {0.1f, 0.1f, 0.1f, 1}, .textureIndex = 1};
+    ScxDraftGroup rim{.name = "rim", .diffuse = {0.8f, 0.8f, 0.85f, 1}, .textureIndex = 0, .reflection = 0.6f};
     constexpr int kSegments = 24;
     constexpr float kRadius = 32, kHalfWidth = 11;
     for (int i = 0; i < kSegments; ++i) {
@@ -73,10 +73,10 @@ std::vector<MeshGroup> wheel() {
     return {rim, tyre};
 }
 
-std::vector<MeshGroup> trackGround() {
+std::vector<ScxDraftGroup> trackGround() {
     // A 200 m square of grass crossed by a 12 m road, in 10 m tiles.
-    MeshGroup grass{.name = "grass", .diffuse = {0.35f, 0.5f, 0.25f, 1}, .textureIndex = 0};
-    MeshGroup road{.name = "road", .diffuse = {0.3f, 0.3f, 0.32f, 1}, .textureIndex = 1};
+    ScxDraftGroup grass{.name = "grass", .diffuse = {0.35f, 0.5f, 0.25f, 1}, .textureIndex = 0};
+    ScxDraftGroup road{.name = "road", .diffuse = {0.3f, 0.3f, 0.32f, 1}, .textureIndex = 1};
     constexpr float kTile = 1000, kHalf = 10000, kRoadHalf = 600;
     for (float z = -kHalf; z < kHalf; z += kTile) {
         for (float x = -kHalf; x < kHalf; x += kTile) {

@@ -1,6 +1,6 @@
 // The save folder: the control configuration the game's scripts read at start.
 #include "tools/forge/demo/demo_game.h"
-#include "tools/forge/writers/byte_writer.h"
+#include "engine/base/byte_writer.h"
 
 namespace velk::forge {
 namespace {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <array>
 
-#include "tools/forge/writers/byte_writer.h"
+#include "engine/base/byte_writer.h"
 #include "tools/forge/writers/image.h"
 
 namespace velk::forge {

@@ -1,6 +1,6 @@
 #include "tools/forge/writers/wav_writer.h"
 
-#include "tools/forge/writers/byte_writer.h"
+#include "engine/base/byte_writer.h"
 
 namespace velk::forge {
 

@@ -147,5 +147,10 @@ test('the exit request trusts only the host\'s exit header; videos name their pa
   assert.equal(await requestHostExit(answer(200)), false);
   assert.equal(await requestHostExit(answer(404, '1')), false);
   assert.equal(await requestHostExit(async () => { throw new TypeError('Failed to fetch'); }), false);
+  // The host ends only on a POST; any other method is refused with 405.
+  const asked: unknown[] = [];
+  const refused = async (...request: unknown[]) => { asked.push(request); return new Response(null, { status: 405 }); };
+  assert.equal(await requestHostExit(refused), false);
+  assert.deepEqual(asked, [['/api/app/exit', { method: 'POST' }]]);
   assert.equal(gameVideoUrl('data\\Fmv\\intro.avi'), '/api/game/video?path=data%2FFmv%2Fintro.avi');
 });

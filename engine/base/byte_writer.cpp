@@ -1,8 +1,8 @@
-#include "tools/forge/writers/byte_writer.h"
+#include "engine/base/byte_writer.h"
 
 #include "engine/base/windows1252.h"
 
-namespace velk::forge {
+namespace velk {
 
 void ByteWriter::fixedText(std::string_view utf8, std::size_t width) {
     std::vector<std::uint8_t> encoded = encodeWindows1252(utf8);
@@ -10,4 +10,4 @@ void ByteWriter::fixedText(std::string_view utf8, std::size_t width) {
     raw(encoded);
 }
 
-}  // namespace velk::forge
+}  // namespace velk

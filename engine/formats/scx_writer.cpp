@@ -1,8 +1,8 @@
-#include "tools/forge/writers/scx_writer.h"
+#include "engine/formats/scx_writer.h"
 
-#include "tools/forge/writers/byte_writer.h"
+#include "engine/base/byte_writer.h"
 
-namespace velk::forge {
+namespace velk {
 namespace {
 
 constexpr std::uint32_t kV3RecordSize = 136;
@@ -21,7 +21,7 @@ std::uint8_t unitToByte(float value) {
     return static_cast<std::uint8_t>(clamped * 255.0f + 0.5f);
 }
 
-void writeV3Material(ByteWriter& out, const MeshGroup& group) {
+void writeV3Material(ByteWriter& out, const ScxDraftGroup& group) {
     out.u32(kV3RecordSize);
     for (float channel : group.diffuse) out.f32(channel);          // 4..19
     out.zeros(12);                                                 // 20..31
@@ -41,9 +41,9 @@ void writeV3Material(ByteWriter& out, const MeshGroup& group) {
     out.fixedText(group.name, 32);                                 // 104..135
 }
 
-void writeV3Geometry(ByteWriter& out, const MeshGroup& group) {
+void writeV3Geometry(ByteWriter& out, const ScxDraftGroup& group) {
     out.u32(static_cast<std::uint32_t>(group.vertices.size()));
-    for (const MeshVertex& vertex : group.vertices) {
+    for (const ScxDraftVertex& vertex : group.vertices) {
         for (float value : vertex.position) out.f32(value);
         for (float value : vertex.normal) out.f32(value);
         for (float value : vertex.uv) out.f32(value);
@@ -60,11 +60,11 @@ void writeV3Geometry(ByteWriter& out, const MeshGroup& group) {
 
 }  // namespace
 
-std::vector<std::uint8_t> writeScxV3(const std::vector<MeshGroup>& groups) {
+std::vector<std::uint8_t> writeScxV3(std::span<const ScxDraftGroup> groups) {
     ByteWriter out;
     out.ascii("INVO");
     out.u32(3);
-    for (const MeshGroup& group : groups) {
+    for (const ScxDraftGroup& group : groups) {
         writeV3Material(out, group);
         writeV3Geometry(out, group);
     }
@@ -72,14 +72,14 @@ std::vector<std::uint8_t> writeScxV3(const std::vector<MeshGroup>& groups) {
     return out.take();
 }
 
-std::vector<std::uint8_t> writeScxV4(const std::vector<MeshGroup>& groups) {
+std::vector<std::uint8_t> writeScxV4(std::span<const ScxDraftGroup> groups) {
     // Chunks first, then the directory that points at them.
     struct Chunk {
         std::uint32_t type;
         std::vector<std::uint8_t> body;
     };
     std::vector<Chunk> chunks;
-    for (const MeshGroup& group : groups) {
+    for (const ScxDraftGroup& group : groups) {
         ByteWriter material;
         material.u32(0);  // material type
         material.u32(group.materialFlags);
@@ -106,7 +106,7 @@ std::vector<std::uint8_t> writeScxV4(const std::vector<MeshGroup>& groups) {
         ByteWriter vertices;
         vertices.u32(static_cast<std::uint32_t>(group.vertices.size()));
         vertices.u32(kPosition | kNormal | kColor | kUv);
-        for (const MeshVertex& vertex : group.vertices) {
+        for (const ScxDraftVertex& vertex : group.vertices) {
             for (float value : vertex.position) vertices.f32(value);
             for (float value : vertex.normal) vertices.f32(value);
             vertices.u32(vertex.color);
@@ -138,4 +138,4 @@ std::vector<std::uint8_t> writeScxV4(const std::vector<MeshGroup>& groups) {
     return out.take();
 }
 
-}  // namespace velk::forge
+}  // namespace velk

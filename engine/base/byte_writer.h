@@ -1,30 +1,28 @@
-// A growing little-endian byte buffer: the writing twin of the engine's
-// ByteReader, used by every format writer of the forge.
+// A growing little-endian byte buffer: the writing twin of ByteReader, used by
+// the engine's format writers (and through them by the forge, the tests and
+// the benchmarks).
 #pragma once
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
 
-namespace velk::forge {
+namespace velk {
 
 class ByteWriter {
 public:
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
     std::vector<std::uint8_t> take() { return std::move(bytes_); }
     std::size_t size() const { return bytes_.size(); }
+    // Room for `count` more bytes, for writers that know their size ahead.
+    void reserve(std::size_t count) { bytes_.reserve(bytes_.size() + count); }
 
     void u8(std::uint8_t value) { bytes_.push_back(value); }
-    void u16(std::uint16_t value) {
-        u8(static_cast<std::uint8_t>(value));
-        u8(static_cast<std::uint8_t>(value >> 8));
-    }
-    void u32(std::uint32_t value) {
-        u16(static_cast<std::uint16_t>(value));
-        u16(static_cast<std::uint16_t>(value >> 16));
-    }
+    void u16(std::uint16_t value) { appendLittleEndian(value); }
+    void u32(std::uint32_t value) { appendLittleEndian(value); }
     void f32(float value) { u32(std::bit_cast<std::uint32_t>(value)); }
     void raw(std::span<const std::uint8_t> data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
     void ascii(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
@@ -39,7 +37,15 @@ public:
     }
 
 private:
+    template <typename Word>
+    void appendLittleEndian(Word value) {
+        static_assert(std::endian::native == std::endian::little);
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + sizeof value);
+        std::memcpy(bytes_.data() + at, &value, sizeof value);
+    }
+
     std::vector<std::uint8_t> bytes_;
 };
 
-}  // namespace velk::forge
+}  // namespace velk

@@ -1,11 +1,11 @@
-#include "tools/forge/tufa/tufa_writer.h"
+#include "engine/script/tufa/tufa_writer.h"
 
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <format>
 
-namespace velk::forge {
+namespace velk::tufa {
 
 void appendU8(ByteVector& out, std::uint8_t value) { out.push_back(value); }
 
@@ -216,4 +216,4 @@ ByteVector TufaClassWriter::write() {
     return out;
 }
 
-}  // namespace velk::forge
+}  // namespace velk::tufa

@@ -1,7 +1,8 @@
-// Writes compiled script class files (TUFA) from code: the constant pool,
-// member tables, class header and code trees, with labels for jumps. The
-// engine's tests build their fixtures with it, and the demo game's forge
-// ships compiled classes written by it.
+// Writes compiled script class files (TUFA) from code, the twin of
+// tufa_reader: the constant pool, member tables, class header and code trees,
+// with labels for jumps. The engine's tests build their fixtures with it, the
+// decompiler benchmark its input, and the demo game's forge ships compiled
+// classes written by it.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +16,8 @@
 #include "engine/script/tufa/tufa_class.h"
 #include "engine/script/tufa/tufa_opcodes.h"
 
-namespace velk::forge {
+namespace velk::tufa {
 
-using tufa::Op;
-using tufa::Tag;
 using ByteVector = std::vector<std::uint8_t>;
 
 void appendU8(ByteVector& out, std::uint8_t value);
@@ -169,4 +168,4 @@ private:
     std::deque<TufaTree> trees_;  // references from newTree() stay valid
 };
 
-}  // namespace velk::forge
+}  // namespace velk::tufa

@@ -1,0 +1,6 @@
+# velk-tool on 64 MiB inputs as whole processes against cat of the same files.
+add_executable(velk_bench_tool_read ${CMAKE_CURRENT_LIST_DIR}/tool_read_bench.cpp)
+target_compile_options(velk_bench_tool_read PRIVATE ${VELK_WARNINGS})
+target_compile_definitions(velk_bench_tool_read PRIVATE VELK_TOOL_PATH="$<TARGET_FILE:velk-tool>")
+target_link_libraries(velk_bench_tool_read PRIVATE velk_formats velk_data)
+add_dependencies(velk_bench_tool_read velk-tool)
