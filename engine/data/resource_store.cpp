@@ -1,7 +1,6 @@
 #include "engine/data/resource_store.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <format>
 
 #include "engine/data/entry_properties.h"
@@ -26,15 +25,6 @@ std::string folderOf(std::string_view normalisedPath) {
 std::string resourceKey(std::string_view normalisedPack, std::uint32_t id) {
     return std::format("{}:{}", normalisedPack, id);
 }
-
-PackBytes PackBytes::adopt(std::uint8_t* mallocBlock, std::size_t size) {
-    PackBytes bytes;
-    bytes.block_.reset(mallocBlock);
-    bytes.size_ = size;
-    return bytes;
-}
-
-void PackBytes::Free::operator()(std::uint8_t* block) const { std::free(block); }
 
 ResourceStore::ResourceStore(GameCatalogue catalogue) : catalogue_(std::move(catalogue)) {}
 
@@ -90,14 +80,32 @@ Result<const RpakFile*> ResourceStore::openPack(std::string_view name) {
         case PackSlot::State::Failed: return std::unexpected(*slot->error);
         case PackSlot::State::Pending: break;
     }
-    awaited_ = path;
-    return fail("Resource pack not read yet: " + path);
+    if (std::ranges::find(awaited_, path) == awaited_.end()) awaited_.push_back(path);
+    return notReadYet();
 }
 
 // --- lookups ---------------------------------------------------------------
 
+std::unexpected<Error> ResourceStore::notReadYet() const {
+    return fail("Resource pack not read yet: " + awaited_.front());
+}
+
 Result<ResourceLocation> ResourceStore::resourceLocation(std::string_view pack, std::uint32_t id) {
     begin();
+    return locate(pack, id);
+}
+
+Result<ResolvedResource> ResourceStore::resource(std::string_view pack, std::uint32_t id) {
+    begin();
+    return resolve(pack, id);
+}
+
+Result<std::optional<std::string>> ResourceStore::textureSource(std::string_view pack, std::uint32_t id) {
+    begin();
+    return textureSourceOf(pack, id);
+}
+
+Result<ResourceLocation> ResourceStore::locate(std::string_view pack, std::uint32_t id) {
     const std::string path = TRY(normalizePackPath(pack));
     const RpakFile* file = TRY(openPack(path));
     // 2. Slot 0 is the pack itself.
@@ -110,8 +118,8 @@ Result<ResourceLocation> ResourceStore::resourceLocation(std::string_view pack, 
     return fail(std::format("Resource dependency slot {} missing in {}", slot, path));
 }
 
-Result<ResolvedResource> ResourceStore::resource(std::string_view pack, std::uint32_t id) {
-    const ResourceLocation location = TRY(resourceLocation(pack, id));
+Result<ResolvedResource> ResourceStore::resolve(std::string_view pack, std::uint32_t id) {
+    const ResourceLocation location = TRY(locate(pack, id));
     const RpakFile* file = TRY(openPack(location.packPath));
     for (const auto& entry : file->entries) {
         if (entry.typeId == location.id) return ResolvedResource{location.packPath, &entry};
@@ -135,25 +143,24 @@ Result<std::optional<ResourceLocation>> ResourceStore::resourceOverride(std::str
     return std::nullopt;
 }
 
-Result<std::optional<std::string>> ResourceStore::textureSource(std::string_view pack, std::uint32_t id) {
-    begin();
+Result<std::optional<std::string>> ResourceStore::textureSourceOf(std::string_view pack, std::uint32_t id) {
     const std::string path = TRY(normalizePackPath(pack));
     if (path == kLegacyTexturePack) return std::nullopt;
     if (path == kRuntimeTexturePack) return runtimeTextureSource(id);
-    const ResolvedResource resolved = TRY(resource(pack, id));
+    const ResolvedResource resolved = TRY(resolve(pack, id));
     return parseEntryProperties(resolved.entry->data).first("sourcefile");
 }
 
 std::string ResourceStore::resolveTexture(const std::string& packPath, std::string_view reference,
                                           const ResourceOverride* override) {
-    // Any failure leaves the texture unresolved (""), except waiting for a
-    // pack, which the caller sees through awaited_.
+    // Any failure leaves the texture unresolved (""); a pack it waits for is
+    // added to awaited_, where the caller sees it.
     const auto id = parseResourceReference(reference);
     if (!id) return {};
     const auto replaced = resourceOverride(packPath, *id, override);
     if (!replaced) return {};
     const ResourceLocation location = replaced->value_or(ResourceLocation{packPath, *id});
-    const auto source = textureSource(location.packPath, location.id);
+    const auto source = textureSourceOf(location.packPath, location.id);
     if (!source || !*source) return {};
     return **source;
 }
@@ -168,7 +175,7 @@ Result<ModelSource> ResourceStore::modelForResource(std::string_view pack, std::
 Result<ModelSource> ResourceStore::modelForResource(std::string_view pack, std::uint32_t id,
                                                     std::set<std::string>& visited, const ResourceOverride* override) {
     // 1. The resource, and the cycle check on its key.
-    const ResolvedResource resolved = TRY(resource(pack, id));
+    const ResolvedResource resolved = TRY(resolve(pack, id));
     const std::string key = resourceKey(TRY(normalizePackPath(resolved.packPath)), resolved.entry->typeId);
     if (!visited.insert(key).second) return fail("Resource cycle: " + key);
 
@@ -176,11 +183,12 @@ Result<ModelSource> ResourceStore::modelForResource(std::string_view pack, std::
     const EntryProperties properties = parseEntryProperties(resolved.entry->data);
     const std::optional<std::string> sourcefile = properties.first("sourcefile");
 
-    // 3. Textures never fail the model: an unresolved one is "".
+    // 3. Textures never fail the model: an unresolved one is "". Textures
+    // whose packs are not read yet do not stop the walk: every pack the
+    // model needs that it can name is collected, so they are read together.
     ModelSource model;
     for (const auto& reference : properties.list("texture")) {
         model.textures.push_back(resolveTexture(resolved.packPath, reference, override));
-        if (awaited_) return fail("Resource pack not read yet: " + *awaited_);
     }
 
     // 4. A mesh file of its own; ".scy" stands for the ".scx" beside it when there is one.
@@ -191,6 +199,7 @@ Result<ModelSource> ResourceStore::modelForResource(std::string_view pack, std::
             const auto normalised = normalizeGamePath(scx);
             if (normalised && catalogue_.has(*normalised)) model.path = scx;
         }
+        if (!awaited_.empty()) return notReadYet();
         return model;
     }
 
@@ -205,6 +214,7 @@ Result<ModelSource> ResourceStore::modelForResource(std::string_view pack, std::
     const std::optional<ResourceLocation> replaced = TRY(resourceOverride(resolved.packPath, linked, override));
     const ResourceLocation target = replaced.value_or(ResourceLocation{resolved.packPath, linked});
     ModelSource inner = TRY(modelForResource(target.packPath, target.id, visited, nullptr));
+    if (!awaited_.empty()) return notReadYet();
     if (!model.textures.empty()) inner.textures = std::move(model.textures);
     return inner;
 }
@@ -247,7 +257,7 @@ Result<std::optional<std::vector<std::string>>> ResourceStore::texturesForModelS
     for (const auto& candidate : candidates) {
         const auto file = openPack(candidate.path);
         if (!file) {
-            if (awaited_) return std::unexpected(file.error());
+            if (!awaited_.empty()) return std::unexpected(file.error());
             continue;
         }
         std::vector<EntryProperties> properties;
@@ -266,16 +276,17 @@ Result<std::optional<std::vector<std::string>>> ResourceStore::texturesForModelS
                 if (!mesh) continue;
                 const auto reference = parseResourceReference(*mesh);
                 if (!reference) continue;
-                const auto location = resourceLocation(candidate.path, *reference);
+                const auto location = locate(candidate.path, *reference);
                 if (!location) {
-                    if (awaited_) return std::unexpected(location.error());
+                    if (!awaited_.empty()) return std::unexpected(location.error());
                     continue;
                 }
                 const auto locationPack = normalizePackPath(location->packPath);
                 if (!locationPack || *locationPack != candidate.path || location->id != meshId) continue;
-                const auto model = modelForResource(candidate.path, (*file)->entries[d].typeId);
+                std::set<std::string> visited;
+                const auto model = modelForResource(candidate.path, (*file)->entries[d].typeId, visited, nullptr);
                 if (!model) {
-                    if (awaited_) return std::unexpected(model.error());
+                    if (!awaited_.empty()) return std::unexpected(model.error());
                     continue;
                 }
                 if (!model->textures.empty()) return Answer(std::move(model->textures));

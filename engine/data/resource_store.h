@@ -4,12 +4,15 @@
 // opens, follows dependency slots, detects reference cycles, applies
 // per-object replacement rules and keeps the runtime texture pack.
 //
-// The core never reads files itself. A lookup that needs a pack that has not
-// been read yet fails with awaitedPack() set to that pack's normalised path;
-// whoever drives the store reads the file (see readPath), hands the bytes to
-// providePack (or the failure to failPack) and asks again. Every lookup is a
-// pure function of the packs it reads, so asking again from the start is
-// exact, and a pack is read and parsed at most once per store.
+// The core never reads files itself. A lookup that needs packs that have not
+// been read yet fails with awaitedPacks() naming every such pack it could
+// reach (normalised paths; independent parts of a lookup, such as the
+// textures and the mesh of a model, go on past an unread pack so that their
+// packs can be read side by side). Whoever drives the store reads the files,
+// hands the bytes to providePack (or the failure to failPack) and asks again.
+// Every lookup is a pure function of the packs it reads, so asking again
+// from the start is exact, and a pack is read and parsed at most once per
+// store.
 #pragma once
 
 #include <cstdint>
@@ -57,23 +60,20 @@ struct ResourceOverride {
     std::map<std::uint32_t, std::string> replacementPacks;  // absent: the source's pack
 };
 
-// The bytes of a pack the store keeps: a vector, or a block from malloc
-// adopted as it is (the shell writes a pack straight into core memory, so a
-// large pack is not held twice).
+// The bytes of a pack the store keeps: a vector, or a block kept alive by its
+// owner (the boundary hands over a block the shell wrote a pack into, so a
+// large pack is not held twice; the owner frees it the way it was allocated).
 class PackBytes {
 public:
     PackBytes() = default;
     PackBytes(std::vector<std::uint8_t> bytes) : vector_(std::move(bytes)) {}
-    static PackBytes adopt(std::uint8_t* mallocBlock, std::size_t size);
+    PackBytes(std::shared_ptr<const std::uint8_t> block, std::size_t size) : block_(std::move(block)), size_(size) {}
 
     Bytes view() const { return block_ ? Bytes(block_.get(), size_) : Bytes(vector_); }
 
 private:
-    struct Free {
-        void operator()(std::uint8_t* block) const;
-    };
     std::vector<std::uint8_t> vector_;
-    std::unique_ptr<std::uint8_t, Free> block_;
+    std::shared_ptr<const std::uint8_t> block_;
     std::size_t size_ = 0;
 };
 
@@ -94,9 +94,14 @@ public:
 
     // --- pack reading, driven from outside -------------------------------
 
-    // Set when the last lookup failed only because this pack (normalised
-    // path) has not been read yet; cleared by the next lookup.
-    const std::optional<std::string>& awaitedPack() const { return awaited_; }
+    // Set when the last lookup failed only because these packs (normalised
+    // paths, in the order the lookup met them) have not been read yet;
+    // cleared by the next lookup.
+    const std::vector<std::string>& awaitedPacks() const { return awaited_; }
+    // The first of them.
+    std::optional<std::string> awaitedPack() const {
+        return awaited_.empty() ? std::nullopt : std::optional<std::string>(awaited_.front());
+    }
     // Hands over the bytes of an awaited pack; the store parses and keeps them.
     void providePack(std::string_view normalisedPath, PackBytes bytes);
     // Records that reading the pack failed; every later request fails the same way.
@@ -141,15 +146,21 @@ private:
     };
 
     Result<const RpakFile*> openPack(std::string_view name);
+    // The lookups without begin(), for use inside a lookup: what one part
+    // of it awaits stays awaited while the other parts go on.
+    Result<ResourceLocation> locate(std::string_view pack, std::uint32_t id);
+    Result<ResolvedResource> resolve(std::string_view pack, std::uint32_t id);
+    Result<std::optional<std::string>> textureSourceOf(std::string_view pack, std::uint32_t id);
+    std::unexpected<Error> notReadYet() const;
     Result<ModelSource> modelForResource(std::string_view pack, std::uint32_t id, std::set<std::string>& visited,
                                          const ResourceOverride* override);
     std::string resolveTexture(const std::string& packPath, std::string_view reference,
                                const ResourceOverride* override);
-    void begin() { awaited_.reset(); }
+    void begin() { awaited_.clear(); }
 
     GameCatalogue catalogue_;
     std::unordered_map<std::string, std::unique_ptr<PackSlot>> packs_;
-    std::optional<std::string> awaited_;
+    std::vector<std::string> awaited_;
 
     RpakFile texturePack_;
     std::deque<std::string> texturePayloads_;  // stable storage behind the runtime entries' views
@@ -157,7 +168,7 @@ private:
     std::vector<std::string> textureSources_;  // by id - 1
 };
 
-// Runs a lookup to completion, reading every pack it awaits with `read`
+// Runs a lookup to completion, reading the packs it awaits with `read`
 // (given the catalogue record's path; returns the bytes or the read's
 // failure). For the command line and tests, where reading is synchronous.
 template <typename T>
@@ -166,12 +177,13 @@ Result<T> completeLookup(ResourceStore& store,
                          const std::function<Result<T>()>& lookup) {
     while (true) {
         Result<T> result = lookup();
-        if (result || !store.awaitedPack()) return result;
-        const std::string path = *store.awaitedPack();
-        const CatalogueRecord* record = store.catalogue().get(path);
-        auto bytes = record ? read(record->path) : Result<std::vector<std::uint8_t>>(fail("Asset missing: " + path));
-        if (bytes) store.providePack(path, std::move(*bytes));
-        else store.failPack(path, bytes.error().message());
+        if (result || store.awaitedPacks().empty()) return result;
+        for (const std::string& path : std::vector<std::string>(store.awaitedPacks())) {
+            const CatalogueRecord* record = store.catalogue().get(path);
+            auto bytes = record ? read(record->path) : Result<std::vector<std::uint8_t>>(fail("Asset missing: " + path));
+            if (bytes) store.providePack(path, std::move(*bytes));
+            else store.failPack(path, bytes.error().message());
+        }
     }
 }
 
