@@ -67,7 +67,9 @@ export class CoreCalls {
     const run = this.exportNamed(name);
     // 1. Text becomes bytes before any block is allocated: a conversion that
     //    throws leaves nothing behind.
-    const prepared = args.map((arg) => (typeof arg === 'string' ? encoder.encode(arg) : arg));
+    const prepared = args.map((arg) =>
+      typeof arg === 'number' || arg instanceof Uint8Array || arg instanceof HandOver ? arg : encoder.encode(arg),
+    );
     const blocks: Block[] = [];
     let called = false;
     try {
