@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/generated_inputs.h"
+#include "engine/abi/program_entry.h"
 #include "engine/data/rpak_reader.h"
 
 namespace {
@@ -51,27 +52,11 @@ int runBenchmark(int rounds) {
     const double parse = medianOf(parseMs);
     const double plain = medianOf(copyMs);
     std::printf("%s: RPAK %zu bytes, %zu entries, %d rounds: parse %.2f ms, plain copy %.2f ms, parse/copy %.2f\n",
-#if defined(__wasm__)
-                "wasm32-wasi",
-#else
-                "native",
-#endif
-                pack.size(), entries, rounds, parse, plain, parse / plain);
+                velk::abi::kTargetName, pack.size(), entries, rounds, parse, plain, parse / plain);
     std::fflush(stdout);
     return 0;
 }
 
 }  // namespace
 
-#if defined(__wasm__)
-// The WebAssembly build is a reactor whose runner calls this export: a
-// command module's exit through WASI brings down Node 20 once the module's
-// memory is this large.
-extern "C" __attribute__((export_name("velk_bench_rpak_parse"))) int velkBenchRpakParse(int rounds) {
-    return runBenchmark(std::max(1, rounds));
-}
-#else
-int main(int argc, char** argv) {
-    return runBenchmark(argc > 1 ? std::max(1, std::atoi(argv[1])) : 9);
-}
-#endif
+VELK_ROUNDS_PROGRAM("velk_bench_rpak_parse", runBenchmark, 9)

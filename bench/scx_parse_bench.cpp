@@ -19,6 +19,7 @@
 #endif
 
 #include "bench/generated_inputs.h"
+#include "engine/abi/program_entry.h"
 #include "engine/formats/scx_reader.h"
 
 namespace {
@@ -60,12 +61,7 @@ int measure(const char* what, const char* heap, const std::vector<std::uint8_t>&
     const double plain = medianOf(copyMs);
     std::printf("%s: SCX %s %zu bytes, %zu meshes, %zu vertices, %s, %d rounds: parse %.2f ms, plain copy %.2f ms, "
                 "parse/copy %.2f\n",
-#if defined(__wasm__)
-                "wasm32-wasi",
-#else
-                "native",
-#endif
-                what, file.size(), meshes, vertices, heap, rounds, parse, plain, parse / plain);
+                velk::abi::kTargetName, what, file.size(), meshes, vertices, heap, rounds, parse, plain, parse / plain);
     return 0;
 }
 
@@ -78,11 +74,7 @@ int runBenchmark(int rounds) {
     // into a buffer touched before; glibc hands large blocks back to the
     // system at every free, so the parse also pays for page faults. The
     // WebAssembly heap keeps its pages, which the second pass imitates.
-#if defined(__wasm__)
-    const char* heap = "wasm heap";
-#else
-    const char* heap = "fresh pages";
-#endif
+    const char* heap = velk::abi::kWebAssembly ? "wasm heap" : "fresh pages";
     for (int pass = 0; pass < 2; ++pass) {
         if (int status = measure("v4", heap, v4, rounds)) return status;
         if (int status = measure("v3", heap, v3, rounds)) return status;
@@ -98,13 +90,4 @@ int runBenchmark(int rounds) {
     return 0;
 }
 
-#if defined(__wasm__)
-// The WebAssembly build is a reactor whose runner calls this export: a
-// command module's exit through WASI brings Node 20 down once the module's
-// memory is this large.
-extern "C" __attribute__((export_name("velk_bench_scx_parse"))) int velkBenchScxParse(int rounds) {
-    return runBenchmark(std::max(1, rounds));
-}
-#else
-int main(int argc, char** argv) { return runBenchmark(argc > 1 ? std::max(1, std::atoi(argv[1])) : 9); }
-#endif
+VELK_ROUNDS_PROGRAM("velk_bench_scx_parse", runBenchmark, 9)

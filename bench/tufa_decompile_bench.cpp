@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/abi/program_entry.h"
 #include "engine/script/tufa/tufa_decompiler.h"
 #include "engine/script/tufa/tufa_reader.h"
 #include "engine/script/tufa/tufa_writer.h"
@@ -133,12 +134,7 @@ int main(int argc, char** argv) {
         }
         best = std::min(best, seconds);
     }
-#if defined(__wasm__)
-    const char* target = "wasm32-wasi";
-#else
-    const char* target = "native";
-#endif
     std::printf("%-12s %d classes x %d methods, %zu bytes -> %ld characters of source; best of %d rounds: %.1f ms, %.0f classes/s\n",
-                target, kClasses, kMethods, file.size(), characters, rounds, best * 1000, kClasses / best);
+                velk::abi::kTargetName, kClasses, kMethods, file.size(), characters, rounds, best * 1000, kClasses / best);
     return 0;
 }

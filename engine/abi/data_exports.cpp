@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/abi/answer.h"
+#include "engine/abi/core_memory.h"
 #include "engine/data/data_json.h"
 #include "engine/data/find_file.h"
 #include "engine/data/game_path.h"
@@ -20,24 +22,15 @@ namespace {
 
 using velk::Bytes;
 using velk::JsonWriter;
-
-std::string& answer() {
-    static std::string buffer;
-    return buffer;
-}
-
-VelkDataStatus answerWith(std::string text, VelkDataStatus status = VELK_DATA_OK) {
-    answer() = std::move(text);
-    return status;
-}
-
-template <typename T>
-VelkDataStatus answerFailure(const velk::Result<T>& result) {
-    return answerWith(result.error().message(), VELK_DATA_FAILED);
-}
+using velk::abi::answer;
+using velk::abi::answerBool;
+using velk::abi::answerError;
+using velk::abi::answerNothing;
 
 std::string_view text(const char* pointer, std::uint32_t size) { return {pointer, size}; }
 Bytes bytes(const std::uint8_t* pointer, std::uint32_t size) { return {pointer, size}; }
+
+VelkStatus answerNumber(std::int64_t number) { return answer(std::to_string(number)); }
 
 // --- handles ---------------------------------------------------------------
 
@@ -76,54 +69,44 @@ Registry<FileSystemHandle>& fileSystems() {
     return registry;
 }
 
-VelkDataStatus noSuchSource() { return answerWith("Game file source released", VELK_DATA_FAILED); }
+VelkStatus noSuchSource() { return answerError(velk::Error("Game file source released")); }
+VelkStatus noSuchFileSystem() { return answerError(velk::Error("Virtual file system released")); }
 
-// A lookup's answer: its JSON, its failure, or the pack it waits for.
+// A lookup's answer: its JSON, its failure, or the packs it waits for.
 template <typename T, typename Write>
-VelkDataStatus answerLookup(velk::ResourceStore& store, const velk::Result<T>& result, Write write) {
-    if (result) {
-        JsonWriter json;
-        write(json, *result);
-        return answerWith(json.take());
-    }
-    if (result.error().isPending()) return answerWith(result.error().pendingPath(), VELK_DATA_PENDING);
-    return answerFailure(result);
+VelkStatus answerLookup(const velk::Result<T>& result, Write write) {
+    if (!result) return answerError(result);
+    JsonWriter json;
+    write(json, *result);
+    return answer(json.take());
 }
 
 }  // namespace
 
 extern "C" {
 
-const std::uint8_t* velk_data_result_data() { return reinterpret_cast<const std::uint8_t*>(answer().data()); }
-std::uint32_t velk_data_result_size() { return static_cast<std::uint32_t>(answer().size()); }
-
-VelkDataStatus velk_data_normalize_game_path(const char* path, std::uint32_t size) {
-    const auto result = velk::normalizeGamePath(text(path, size));
-    return result ? answerWith(*result) : answerFailure(result);
+VelkStatus velk_data_normalize_game_path(const char* path, std::uint32_t size) {
+    auto result = velk::normalizeGamePath(text(path, size));
+    return result ? answer(std::move(*result)) : answerError(result);
 }
 
-VelkDataStatus velk_data_normalize_pack_path(const char* path, std::uint32_t size) {
-    const auto result = velk::normalizePackPath(text(path, size));
-    return result ? answerWith(*result) : answerFailure(result);
+VelkStatus velk_data_normalize_pack_path(const char* path, std::uint32_t size) {
+    auto result = velk::normalizePackPath(text(path, size));
+    return result ? answer(std::move(*result)) : answerError(result);
 }
 
-std::int32_t velk_data_is_vehicle_save_path(const char* path, std::uint32_t size) {
-    return velk::isVehicleSavePath(text(path, size)) ? 1 : 0;
+VelkStatus velk_data_is_vehicle_save_path(const char* path, std::uint32_t size) {
+    return answerBool(velk::isVehicleSavePath(text(path, size)));
 }
 
-VelkDataStatus velk_data_parse_rpak(const std::uint8_t* data, std::uint32_t size) {
+VelkStatus velk_data_parse_rpak(const std::uint8_t* data, std::uint32_t size) {
     const auto pack = velk::parseRpak(bytes(data, size));
-    return pack ? answerWith(velk::rpakJson(*pack)) : answerFailure(pack);
+    return pack ? answer(velk::rpakJson(*pack)) : answerError(pack);
 }
 
-std::int32_t velk_data_rpak_entry_count(const std::uint8_t* data, std::uint32_t size) {
-    const auto pack = velk::parseRpak(bytes(data, size));
-    return pack ? static_cast<std::int32_t>(pack->entries.size()) : -1;
-}
-
-VelkDataStatus velk_data_parse_sdat(const std::uint8_t* data, std::uint32_t size) {
+VelkStatus velk_data_parse_sdat(const std::uint8_t* data, std::uint32_t size) {
     const auto container = velk::parseSdat(bytes(data, size));
-    if (!container) return answerFailure(container);
+    if (!container) return answerError(container);
     std::string json = velk::sdatJson(*container, bytes(data, size));
     json.pop_back();  // the closing brace: the vehicle header joins the object
     json += ",\"vehicle\":";
@@ -153,88 +136,91 @@ VelkDataStatus velk_data_parse_sdat(const std::uint8_t* data, std::uint32_t size
         json += header.text();
     }
     json += '}';
-    return answerWith(std::move(json));
+    return answer(std::move(json));
 }
 
 // --- game file sources ------------------------------------------------------
 
-std::int32_t velk_data_source_create(const std::uint8_t* catalogue, std::uint32_t size) {
+VelkStatus velk_data_source_create(const std::uint8_t* catalogue, std::uint32_t size) {
     auto files = velk::decodeCatalogue(bytes(catalogue, size));
-    if (!files) {
-        answerWith(files.error().message(), VELK_DATA_FAILED);
-        return 0;
-    }
-    return sources().add(std::make_unique<velk::ResourceStore>(velk::GameCatalogue(std::move(*files))));
+    if (!files) return answerError(files);
+    return answerNumber(sources().add(std::make_unique<velk::ResourceStore>(velk::GameCatalogue(std::move(*files)))));
 }
 
-void velk_data_source_release(std::int32_t source) { sources().items.erase(source); }
+VelkStatus velk_data_source_release(std::int32_t source) {
+    sources().items.erase(source);
+    return answer({});
+}
 
-VelkDataStatus velk_data_source_resolve(std::int32_t source, const char* path, std::uint32_t size) {
+VelkStatus velk_data_source_resolve(std::int32_t source, const char* path, std::uint32_t size) {
     velk::ResourceStore* store = sources().find(source);
     if (!store) return noSuchSource();
     const auto record = store->catalogue().resolve(text(path, size));
-    if (!record) return answerFailure(record);
-    return answerWith(std::to_string(*record - store->catalogue().files().data()));
+    if (!record) return answerError(record);
+    return answerNumber(*record - store->catalogue().files().data());
 }
 
-std::int32_t velk_data_source_index_of(std::int32_t source, const char* normalisedPath, std::uint32_t size) {
+VelkStatus velk_data_source_index_of(std::int32_t source, const char* normalisedPath, std::uint32_t size) {
     velk::ResourceStore* store = sources().find(source);
-    if (!store) return -1;
+    if (!store) return noSuchSource();
     const velk::CatalogueRecord* record = store->catalogue().get(text(normalisedPath, size));
-    return record ? static_cast<std::int32_t>(record - store->catalogue().files().data()) : -1;
+    return record ? answerNumber(record - store->catalogue().files().data()) : answerNothing();
 }
 
-void velk_data_source_provide_pack(std::int32_t source, const char* path, std::uint32_t pathSize, std::uint8_t* data,
-                                   std::uint32_t size) {
-    velk::PackBytes owned = velk::PackBytes::adopt(data, size);
-    if (velk::ResourceStore* store = sources().find(source)) store->providePack(text(path, pathSize), std::move(owned));
+VelkStatus velk_data_source_provide_pack(std::int32_t source, const char* path, std::uint32_t pathSize,
+                                         std::uint8_t* data, std::uint32_t size) {
+    // Owned from here on, on every path: a released source frees it at once.
+    velk::PackBytes owned(velk::abi::adoptBlock(data), size);
+    velk::ResourceStore* store = sources().find(source);
+    if (!store) return noSuchSource();
+    store->providePack(text(path, pathSize), std::move(owned));
+    return answer({});
 }
 
-void velk_data_source_fail_pack(std::int32_t source, const char* path, std::uint32_t pathSize, const char* message,
-                                std::uint32_t messageSize) {
-    if (velk::ResourceStore* store = sources().find(source)) {
-        store->failPack(text(path, pathSize), std::string(text(message, messageSize)));
-    }
+VelkStatus velk_data_source_fail_pack(std::int32_t source, const char* path, std::uint32_t pathSize,
+                                      const char* message, std::uint32_t messageSize) {
+    velk::ResourceStore* store = sources().find(source);
+    if (!store) return noSuchSource();
+    store->failPack(text(path, pathSize), std::string(text(message, messageSize)));
+    return answer({});
 }
 
-VelkDataStatus velk_data_source_pack(std::int32_t source, const char* pack, std::uint32_t size) {
+VelkStatus velk_data_source_pack(std::int32_t source, const char* pack, std::uint32_t size) {
     velk::ResourceStore* store = sources().find(source);
     if (!store) return noSuchSource();
     const auto result = store->pack(text(pack, size));
-    if (result) return answerWith(velk::rpakJson(**result));
-    if (result.error().isPending()) return answerWith(result.error().pendingPath(), VELK_DATA_PENDING);
-    return answerFailure(result);
+    return result ? answer(velk::rpakJson(**result)) : answerError(result);
 }
 
-VelkDataStatus velk_data_source_resource(std::int32_t source, const char* pack, std::uint32_t size, std::uint32_t id) {
+VelkStatus velk_data_source_resource(std::int32_t source, const char* pack, std::uint32_t size, std::uint32_t id) {
     velk::ResourceStore* store = sources().find(source);
     if (!store) return noSuchSource();
     const auto result = store->resource(text(pack, size), id);
-    if (!result) return answerLookup(*store, result, [](JsonWriter&, const auto&) {});
+    if (!result) return answerError(result);
     velk::RpakFile single;
     single.entries.push_back(*result->entry);
     std::string listing = velk::rpakJson(single);
     // The entry object of the one-entry listing: between "entries":[ and ],"warnings".
     const std::size_t start = listing.find("\"entries\":[") + 11;
     const std::size_t end = listing.rfind("],\"warnings\"");
-    return answerWith("{\"packPath\":" + velk::jsonString(result->packPath) + ",\"entry\":" +
-                      listing.substr(start, end - start) + "}");
+    return answer("{\"packPath\":" + velk::jsonString(result->packPath) + ",\"entry\":" +
+                  listing.substr(start, end - start) + "}");
 }
 
-VelkDataStatus velk_data_source_model(std::int32_t source, const char* pack, std::uint32_t size, std::uint32_t id) {
+VelkStatus velk_data_source_model(std::int32_t source, const char* pack, std::uint32_t size, std::uint32_t id) {
     velk::ResourceStore* store = sources().find(source);
     if (!store) return noSuchSource();
-    return answerLookup(*store, store->modelForResource(text(pack, size), id), [](JsonWriter& json, const auto& model) {
+    return answerLookup(store->modelForResource(text(pack, size), id), [](JsonWriter& json, const auto& model) {
         json.beginObject().key("path").value(model.path).key("textures").beginArray();
         for (const auto& texture : model.textures) json.value(texture);
         json.endArray().endObject();
     });
 }
 
-VelkDataStatus velk_data_source_textures_for_model(std::int32_t source, const char* path, std::uint32_t size) {
+VelkStatus velk_data_source_textures_for_model(std::int32_t source, const char* path, std::uint32_t size) {
     velk::ResourceStore* store = sources().find(source);
     if (!store) return noSuchSource();
-    return answerLookup(*store, store->texturesForModelSource(text(path, size)), [](JsonWriter& json, const auto& list) {
+    return answerLookup(store->texturesForModelSource(text(path, size)), [](JsonWriter& json, const auto& list) {
         if (!list) {
             json.null();
             return;
@@ -245,92 +231,97 @@ VelkDataStatus velk_data_source_textures_for_model(std::int32_t source, const ch
     });
 }
 
-VelkDataStatus velk_data_source_register_texture(std::int32_t source, const char* path, std::uint32_t size) {
+VelkStatus velk_data_source_register_texture(std::int32_t source, const char* path, std::uint32_t size) {
     velk::ResourceStore* store = sources().find(source);
     if (!store) return noSuchSource();
     const auto location = store->registerTexture(text(path, size));
-    if (!location) return answerFailure(location);
+    if (!location) return answerError(location);
     JsonWriter json;
     json.beginObject().key("pack").value(location->packPath).key("id").value(location->id).endObject();
-    return answerWith(json.take());
+    return answer(json.take());
 }
 
-VelkDataStatus velk_data_source_runtime_texture(std::int32_t source, std::uint32_t id) {
+VelkStatus velk_data_source_runtime_texture(std::int32_t source, std::uint32_t id) {
     velk::ResourceStore* store = sources().find(source);
     if (!store) return noSuchSource();
-    const auto path = store->runtimeTextureSource(id);
-    return answerWith(path ? velk::jsonString(*path) : "null");
+    auto path = store->runtimeTextureSource(id);
+    return path ? answer(std::move(*path)) : answerNothing();
 }
 
 // --- virtual file systems ----------------------------------------------------
 
-std::int32_t velk_vfs_create() { return fileSystems().add(std::make_unique<FileSystemHandle>()); }
+VelkStatus velk_vfs_create() { return answerNumber(fileSystems().add(std::make_unique<FileSystemHandle>())); }
 
-void velk_vfs_release(std::int32_t fs) { fileSystems().items.erase(fs); }
+VelkStatus velk_vfs_release(std::int32_t fs) {
+    fileSystems().items.erase(fs);
+    return answer({});
+}
 
-void velk_vfs_load_entry(std::int32_t fs, const char* path, std::uint32_t pathSize, const std::uint8_t* data,
-                         std::uint32_t size, std::int32_t deleted) {
+VelkStatus velk_vfs_load_entry(std::int32_t fs, const char* path, std::uint32_t pathSize, const std::uint8_t* data,
+                               std::uint32_t size, std::int32_t deleted) {
     FileSystemHandle* handle = fileSystems().find(fs);
-    if (!handle) return;
+    if (!handle) return noSuchFileSystem();
     std::optional<velk::FileBytes> stored;
     if (!deleted) stored = velk::FileBytes(data, data + size);
     handle->fs.restore(text(path, pathSize), std::move(stored));
+    return answer({});
 }
 
-void velk_vfs_index_original(std::int32_t fs, const char* path, std::uint32_t size) {
-    if (FileSystemHandle* handle = fileSystems().find(fs)) handle->fs.indexOriginalPath(text(path, size));
+VelkStatus velk_vfs_index_original(std::int32_t fs, const char* path, std::uint32_t size) {
+    FileSystemHandle* handle = fileSystems().find(fs);
+    if (!handle) return noSuchFileSystem();
+    handle->fs.indexOriginalPath(text(path, size));
+    return answer({});
 }
 
-void velk_vfs_mount_original(std::int32_t fs, const char* path, std::uint32_t pathSize, const std::uint8_t* data,
-                             std::uint32_t size) {
-    if (FileSystemHandle* handle = fileSystems().find(fs)) handle->fs.mountOriginal(text(path, pathSize), bytes(data, size));
+VelkStatus velk_vfs_mount_original(std::int32_t fs, const char* path, std::uint32_t pathSize, const std::uint8_t* data,
+                                   std::uint32_t size) {
+    FileSystemHandle* handle = fileSystems().find(fs);
+    if (!handle) return noSuchFileSystem();
+    handle->fs.mountOriginal(text(path, pathSize), bytes(data, size));
+    return answer({});
 }
 
-std::int32_t velk_vfs_read(std::int32_t fs, const char* path, std::uint32_t size) {
+VelkStatus velk_vfs_read(std::int32_t fs, const char* path, std::uint32_t size) {
     FileSystemHandle* handle = fileSystems().find(fs);
     const auto file = handle ? handle->fs.read(text(path, size)) : std::nullopt;
-    if (!file) {
-        answerWith({});
-        return 0;
-    }
-    answerWith(std::string(file->begin(), file->end()));
-    return 1;
+    return file ? answer(std::string(file->begin(), file->end())) : answerNothing();
 }
 
-std::int32_t velk_vfs_exists(std::int32_t fs, const char* path, std::uint32_t size) {
+VelkStatus velk_vfs_exists(std::int32_t fs, const char* path, std::uint32_t size) {
     FileSystemHandle* handle = fileSystems().find(fs);
-    return handle && handle->fs.exists(text(path, size)) ? 1 : 0;
+    return answerBool(handle && handle->fs.exists(text(path, size)));
 }
 
-std::int32_t velk_vfs_shadows(std::int32_t fs, const char* path, std::uint32_t size) {
+VelkStatus velk_vfs_shadows(std::int32_t fs, const char* path, std::uint32_t size) {
     FileSystemHandle* handle = fileSystems().find(fs);
-    return handle && handle->fs.shadows(text(path, size)) ? 1 : 0;
+    return answerBool(handle && handle->fs.shadows(text(path, size)));
 }
 
-VelkDataStatus velk_vfs_write(std::int32_t fs, const char* path, std::uint32_t pathSize, const std::uint8_t* data,
-                              std::uint32_t size) {
+VelkStatus velk_vfs_write(std::int32_t fs, const char* path, std::uint32_t pathSize, const std::uint8_t* data,
+                          std::uint32_t size) {
     FileSystemHandle* handle = fileSystems().find(fs);
-    if (!handle) return answerWith("Virtual file system released", VELK_DATA_FAILED);
+    if (!handle) return noSuchFileSystem();
     const auto written = handle->fs.write(text(path, pathSize), bytes(data, size));
-    return written ? answerWith({}) : answerFailure(written);
+    return written ? answer({}) : answerError(written);
 }
 
-std::int32_t velk_vfs_delete(std::int32_t fs, const char* path, std::uint32_t size) {
+VelkStatus velk_vfs_delete(std::int32_t fs, const char* path, std::uint32_t size) {
     FileSystemHandle* handle = fileSystems().find(fs);
-    return handle && handle->fs.remove(text(path, size)) ? 1 : 0;
+    return answerBool(handle && handle->fs.remove(text(path, size)));
 }
 
-std::int32_t velk_vfs_copy(std::int32_t fs, const char* from, std::uint32_t fromSize, const char* to, std::uint32_t toSize) {
+VelkStatus velk_vfs_copy(std::int32_t fs, const char* from, std::uint32_t fromSize, const char* to, std::uint32_t toSize) {
     FileSystemHandle* handle = fileSystems().find(fs);
-    return handle && handle->fs.copy(text(from, fromSize), text(to, toSize)) ? 1 : 0;
+    return answerBool(handle && handle->fs.copy(text(from, fromSize), text(to, toSize)));
 }
 
-std::int32_t velk_vfs_move(std::int32_t fs, const char* from, std::uint32_t fromSize, const char* to, std::uint32_t toSize) {
+VelkStatus velk_vfs_move(std::int32_t fs, const char* from, std::uint32_t fromSize, const char* to, std::uint32_t toSize) {
     FileSystemHandle* handle = fileSystems().find(fs);
-    return handle && handle->fs.move(text(from, fromSize), text(to, toSize)) ? 1 : 0;
+    return answerBool(handle && handle->fs.move(text(from, fromSize), text(to, toSize)));
 }
 
-void velk_vfs_overlay_entries(std::int32_t fs) {
+VelkStatus velk_vfs_overlay_entries(std::int32_t fs) {
     JsonWriter json;
     json.beginArray();
     if (FileSystemHandle* handle = fileSystems().find(fs)) {
@@ -338,33 +329,32 @@ void velk_vfs_overlay_entries(std::int32_t fs) {
             json.beginArray().value(entry.path).value(entry.hasBytes).endArray();
         }
     }
-    answerWith(json.endArray().take());
+    return answer(json.endArray().take());
 }
 
-void velk_vfs_original_paths(std::int32_t fs) {
+VelkStatus velk_vfs_original_paths(std::int32_t fs) {
     JsonWriter json;
     json.beginArray();
     if (FileSystemHandle* handle = fileSystems().find(fs)) {
         for (const auto& path : handle->fs.originalPaths()) json.value(path);
     }
-    answerWith(json.endArray().take());
+    return answer(json.endArray().take());
 }
 
-std::int32_t velk_vfs_next_change(std::int32_t fs) {
+VelkStatus velk_vfs_next_change(std::int32_t fs) {
     FileSystemHandle* handle = fileSystems().find(fs);
-    if (!handle || handle->changes.empty()) return -1;
+    if (!handle || handle->changes.empty()) return answerNothing();
     auto [path, file] = std::move(handle->changes.front());
     handle->changes.pop_front();
-    std::string out;
+    std::string out(1, file ? '\x01' : '\x00');
     const auto length = static_cast<std::uint32_t>(path.size());
     for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>(length >> shift);
     out += path;
     if (file) out.append(file->begin(), file->end());
-    answerWith(std::move(out));
-    return file ? 1 : 0;
+    return answer(std::move(out));
 }
 
-void velk_vfs_find(std::int32_t fs, std::int32_t source, const char* pattern, std::uint32_t size, std::int32_t flags) {
+VelkStatus velk_vfs_find(std::int32_t fs, std::int32_t source, const char* pattern, std::uint32_t size, std::int32_t flags) {
     JsonWriter json;
     json.beginArray();
     FileSystemHandle* handle = fileSystems().find(fs);
@@ -374,6 +364,6 @@ void velk_vfs_find(std::int32_t fs, std::int32_t source, const char* pattern, st
         const velk::GameCatalogue& catalogue = store ? store->catalogue() : kNoCatalogue;
         for (const auto& name : velk::findFiles(handle->fs, catalogue, text(pattern, size), flags)) json.value(name);
     }
-    answerWith(json.endArray().take());
+    return answer(json.endArray().take());
 }
 }

@@ -1,28 +1,15 @@
 #include "engine/abi/exports.h"
 
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "engine/abi/answer.h"
+#include "engine/abi/core_memory.h"
 #include "engine/abi/imports.h"
 #include "engine/base/byte_reader.h"
 #include "engine/base/version.h"
 
 namespace {
-
-std::string& resultBuffer() {
-    static std::string buffer;
-    return buffer;
-}
-
-VelkStatus finish(velk::Result<std::string>&& result) {
-    if (!result) {
-        resultBuffer() = result.error().message();
-        return VELK_FAILED;
-    }
-    resultBuffer() = std::move(*result);
-    return VELK_OK;
-}
 
 void report(VelkReportLevel level, std::string_view message) {
     velk_import_report(level, message.data(), static_cast<std::uint32_t>(message.size()));
@@ -32,20 +19,26 @@ void report(VelkReportLevel level, std::string_view message) {
 
 extern "C" {
 
-const char* velk_version() { return velk::kVersion; }
+std::uint8_t* velk_alloc(std::uint32_t size) { return velk::abi::allocateBlock(size); }
 
-void velk_start() { report(VELK_REPORT_INFO, std::string("VELK core ") + velk::kVersion + " ready"); }
+void velk_free(std::uint8_t* pointer) { velk::abi::freeBlock(pointer); }
 
-std::uint8_t* velk_alloc(std::uint32_t size) { return static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size)); }
+const std::uint8_t* velk_result_data() {
+    return reinterpret_cast<const std::uint8_t*>(velk::abi::resultBuffer().data());
+}
 
-void velk_free(std::uint8_t* pointer) { std::free(pointer); }
+std::uint32_t velk_result_size() { return static_cast<std::uint32_t>(velk::abi::resultBuffer().size()); }
 
-const std::uint8_t* velk_result_data() { return reinterpret_cast<const std::uint8_t*>(resultBuffer().data()); }
+VelkStatus velk_version() { return velk::abi::answer(velk::kVersion); }
 
-std::uint32_t velk_result_size() { return static_cast<std::uint32_t>(resultBuffer().size()); }
+VelkStatus velk_start() {
+    report(VELK_REPORT_INFO, std::string("VELK core ") + velk::kVersion + " ready");
+    return velk::abi::answer({});
+}
 
 VelkStatus velk_decode_windows1252(const std::uint8_t* bytes, std::uint32_t size) {
     velk::ByteReader reader(velk::Bytes(bytes, size), "text");
-    return finish(reader.text(size));
+    auto text = reader.text(size);
+    return text ? velk::abi::answer(std::move(*text)) : velk::abi::answerError(text);
 }
 }

@@ -12,12 +12,19 @@ std::string resultText() {
     return std::string(reinterpret_cast<const char*>(velk_result_data()), velk_result_size());
 }
 
-TEST(CoreExports, VersionIsTheProjectVersion) { EXPECT_STREQ(velk_version(), velk::kVersion); }
+TEST(CoreExports, VersionIsTheProjectVersion) {
+    ASSERT_EQ(velk_version(), VELK_OK);
+    EXPECT_EQ(resultText(), velk::kVersion);
+}
 
-TEST(CoreExports, DecodesWindows1252IntoTheResultBuffer) {
+TEST(CoreExports, EveryAnswerReplacesTheLastInTheOneResultBuffer) {
     const std::uint8_t bytes[] = {'V', 'E', 'L', 'K', ' ', 0x80, ' ', 0xE9};
     ASSERT_EQ(velk_decode_windows1252(bytes, sizeof bytes), VELK_OK);
     EXPECT_EQ(resultText(), "VELK \u20AC \u00E9");
+    ASSERT_EQ(velk_decode_windows1252(bytes, 1), VELK_OK);
+    EXPECT_EQ(resultText(), "V");
+    ASSERT_EQ(velk_start(), VELK_OK);
+    EXPECT_EQ(resultText(), "");
 }
 
 TEST(CoreExports, AllocationPairGivesWritableMemory) {

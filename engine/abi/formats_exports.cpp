@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/abi/answer.h"
 #include "engine/data/json_writer.h"
 #include "engine/formats/dds_decoder.h"
 #include "engine/formats/ptx_reader.h"
@@ -16,22 +17,8 @@
 
 namespace {
 
-std::vector<std::uint8_t>& resultBuffer() {
-    static std::vector<std::uint8_t> buffer;
-    return buffer;
-}
-
-VelkStatus failWith(const velk::Error& error) {
-    const std::string& message = error.message();
-    resultBuffer().assign(message.begin(), message.end());
-    return VELK_FAILED;
-}
-
-VelkStatus answer(velk::Result<std::string>&& text) {
-    if (!text) return failWith(text.error());
-    resultBuffer().assign(text->begin(), text->end());
-    return VELK_OK;
-}
+using velk::abi::answer;
+using velk::abi::answerError;
 
 velk::Bytes view(const std::uint8_t* bytes, std::uint32_t size) { return velk::Bytes(bytes, size); }
 
@@ -127,19 +114,18 @@ void writeMesh(velk::JsonWriter& json, ArrayBlob& blob, std::uint32_t version, c
     json.endObject().endObject();
 }
 
-void appendU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+void appendU32(std::string& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
 }
 
 VelkStatus answerImage(velk::Result<velk::RgbaImage>&& image) {
-    if (!image) return failWith(image.error());
-    auto& out = resultBuffer();
-    out.clear();
+    if (!image) return answerError(image);
+    std::string out;
     out.reserve(8 + image->pixels.size());
     appendU32(out, image->width);
     appendU32(out, image->height);
-    out.insert(out.end(), image->pixels.begin(), image->pixels.end());
-    return VELK_OK;
+    out.append(image->pixels.begin(), image->pixels.end());
+    return answer(std::move(out));
 }
 
 void writeSpan(velk::JsonWriter& json, velk::PtxSpan span) {
@@ -150,13 +136,9 @@ void writeSpan(velk::JsonWriter& json, velk::PtxSpan span) {
 
 extern "C" {
 
-const std::uint8_t* velk_formats_result_data() { return resultBuffer().data(); }
-
-std::uint32_t velk_formats_result_size() { return static_cast<std::uint32_t>(resultBuffer().size()); }
-
 VelkStatus velk_scx_parse(const std::uint8_t* bytes, std::uint32_t size) {
     auto model = velk::parseScx(view(bytes, size));
-    if (!model) return failWith(model.error());
+    if (!model) return answerError(model);
     velk::JsonWriter json;
     ArrayBlob blob;
     json.beginObject().key("version").value(model->version).key("warnings").beginArray();
@@ -166,19 +148,18 @@ VelkStatus velk_scx_parse(const std::uint8_t* bytes, std::uint32_t size) {
     json.endArray().endObject();
 
     const std::string& text = json.text();
-    auto& out = resultBuffer();
-    out.clear();
+    std::string out;
     out.reserve(4 + text.size() + 3 + blob.data().size());
     appendU32(out, static_cast<std::uint32_t>(text.size()));
-    out.insert(out.end(), text.begin(), text.end());
-    out.resize((out.size() + 3) & ~std::size_t{3}, 0);
-    out.insert(out.end(), blob.data().begin(), blob.data().end());
-    return VELK_OK;
+    out += text;
+    out.resize((out.size() + 3) & ~std::size_t{3}, '\0');
+    out.append(blob.data().begin(), blob.data().end());
+    return answer(std::move(out));
 }
 
 VelkStatus velk_ptx_parse(const std::uint8_t* bytes, std::uint32_t size) {
     const auto image = velk::parsePtx(view(bytes, size));
-    if (!image) return failWith(image.error());
+    if (!image) return answerError(image);
     velk::JsonWriter json;
     json.beginObject().key("width").value(image->width).key("height").value(image->height);
     json.key("levels").beginArray();
@@ -205,15 +186,13 @@ VelkStatus velk_ptx_check_decoded(std::uint32_t width, std::uint32_t height, std
     std::optional<velk::DecodedSize> alpha;
     if (alphaWidth != 0) alpha = velk::DecodedSize{alphaWidth, alphaHeight};
     const auto checked = velk::checkPtxDecodedSize(image, {colorWidth, colorHeight}, alpha);
-    if (!checked) return failWith(checked.error());
-    resultBuffer().clear();
-    return VELK_OK;
+    return checked ? answer({}) : answerError(checked);
 }
 
 VelkStatus velk_lamp_flare_parse(const std::uint8_t* bytes, std::uint32_t size, const char* path,
                                  std::uint32_t pathSize) {
     const auto flare = velk::parseLampFlarePtx(view(bytes, size), std::string_view(path, pathSize));
-    if (!flare) return failWith(flare.error());
+    if (!flare) return answerError(flare);
     velk::JsonWriter json;
     json.beginObject().key("color");
     writeSpan(json, flare->color);

@@ -1,6 +1,5 @@
-// The core's exports for meshes and textures. Calls leave their answer in
-// the formats result buffer (velk_formats_result_data / _size) until the
-// next call of this group; on failure it holds the message text.
+// The core's exports for meshes and textures (answers as in
+// engine/abi/answer.h).
 //
 // velk_scx_parse answers a mesh package: u32 length of a JSON text, the JSON
 // text, zero padding to a multiple of 4, then the array data. The JSON holds
@@ -19,9 +18,6 @@
 #include "engine/abi/exports.h"
 
 extern "C" {
-
-VELK_EXPORT("velk_formats_result_data") const std::uint8_t* velk_formats_result_data();
-VELK_EXPORT("velk_formats_result_size") std::uint32_t velk_formats_result_size();
 
 VELK_EXPORT("velk_scx_parse") VelkStatus velk_scx_parse(const std::uint8_t* bytes, std::uint32_t size);
 

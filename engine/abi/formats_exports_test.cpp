@@ -13,7 +13,7 @@ namespace {
 using velk::testing::ByteWriter;
 
 std::vector<std::uint8_t> result() {
-    return {velk_formats_result_data(), velk_formats_result_data() + velk_formats_result_size()};
+    return {velk_result_data(), velk_result_data() + velk_result_size()};
 }
 
 std::string resultText() {

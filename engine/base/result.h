@@ -10,6 +10,7 @@
 // the kind, never the wording of the message.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace velk {
 
@@ -40,7 +42,7 @@ public:
     // path or a catalogue path, as the failing room names its files) is read.
     static Error pending(std::string path, std::string message) {
         Error error(std::move(message), ErrorKind::Pending);
-        error.pendingPath_ = std::move(path);
+        error.pendingPaths_.push_back(std::move(path));
         return error;
     }
 
@@ -48,8 +50,22 @@ public:
     ErrorKind kind() const { return kind_; }
     bool is(ErrorKind kind) const { return kind_ == kind; }
     bool isPending() const { return kind_ == ErrorKind::Pending; }
-    // The file a pending error waits for; empty for every other kind.
-    const std::string& pendingPath() const { return pendingPath_; }
+    // The files a pending error waits for, the first one first; none for
+    // every other kind.
+    const std::vector<std::string>& pendingPaths() const { return pendingPaths_; }
+    const std::string& pendingPath() const {
+        static const std::string none;
+        return pendingPaths_.empty() ? none : pendingPaths_.front();
+    }
+    // A lookup that went on past a file it waits for gathers what its other
+    // parts wait for too, so that the files are read side by side.
+    void addPendingPaths(const Error& other) {
+        for (const std::string& path : other.pendingPaths_) {
+            if (std::find(pendingPaths_.begin(), pendingPaths_.end(), path) == pendingPaths_.end()) {
+                pendingPaths_.push_back(path);
+            }
+        }
+    }
 
     // The same failure seen from an outer context ("{prefix}{message}"), of the same kind.
     Error prefixed(std::string_view prefix) const {
@@ -62,7 +78,7 @@ public:
 
 private:
     std::string message_;
-    std::string pendingPath_;
+    std::vector<std::string> pendingPaths_;
     ErrorKind kind_;
 };
 

@@ -1,7 +1,6 @@
 #include "engine/data/resource_store.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <format>
 
 #include "engine/data/entry_properties.h"
@@ -26,15 +25,6 @@ std::string folderOf(std::string_view normalisedPath) {
 std::string resourceKey(std::string_view normalisedPack, std::uint32_t id) {
     return std::format("{}:{}", normalisedPack, id);
 }
-
-PackBytes PackBytes::adopt(std::uint8_t* mallocBlock, std::size_t size) {
-    PackBytes bytes;
-    bytes.block_.reset(mallocBlock);
-    bytes.size_ = size;
-    return bytes;
-}
-
-void PackBytes::Free::operator()(std::uint8_t* block) const { std::free(block); }
 
 ResourceStore::ResourceStore(GameCatalogue catalogue) : catalogue_(std::move(catalogue)) {}
 
@@ -175,10 +165,19 @@ Result<ModelSource> ResourceStore::modelForResource(std::string_view pack, std::
     const EntryProperties properties = parseEntryProperties(resolved.entry->data);
     const std::optional<std::string> sourcefile = properties.first("sourcefile");
 
-    // 3. Textures never fail the model: an unresolved one is "".
+    // 3. Textures never fail the model: an unresolved one is "". A texture
+    // whose pack is not read yet does not stop the walk: every pack the
+    // model needs that it can name is gathered, so they are read together.
     ModelSource model;
+    std::optional<Error> waiting;
+    const auto waitAlso = [&waiting](const Error& error) {
+        if (waiting) waiting->addPendingPaths(error);
+        else waiting = error;
+    };
     for (const auto& reference : properties.list("texture")) {
-        model.textures.push_back(TRY(resolveTexture(resolved.packPath, reference, override)));
+        auto texture = resolveTexture(resolved.packPath, reference, override);
+        if (!texture) waitAlso(texture.error());
+        model.textures.push_back(texture ? std::move(*texture) : std::string());
     }
 
     // 4. A mesh file of its own; ".scy" stands for the ".scx" beside it when there is one.
@@ -189,6 +188,7 @@ Result<ModelSource> ResourceStore::modelForResource(std::string_view pack, std::
             const auto normalised = normalizeGamePath(scx);
             if (normalised && catalogue_.has(*normalised)) model.path = scx;
         }
+        if (waiting) return fail(std::move(*waiting));
         return model;
     }
 
@@ -202,8 +202,11 @@ Result<ModelSource> ResourceStore::modelForResource(std::string_view pack, std::
     const std::uint32_t linked = TRY(parseResourceReference(*link));
     const std::optional<ResourceLocation> replaced = TRY(resourceOverride(resolved.packPath, linked, override));
     const ResourceLocation target = replaced.value_or(ResourceLocation{resolved.packPath, linked});
-    ModelSource inner = TRY(modelForResource(target.packPath, target.id, visited, nullptr));
-    if (!model.textures.empty()) inner.textures = std::move(model.textures);
+    auto inner = modelForResource(target.packPath, target.id, visited, nullptr);
+    if (!inner && !inner.error().isPending()) return inner;
+    if (!inner) waitAlso(inner.error());
+    if (waiting) return fail(std::move(*waiting));
+    if (!model.textures.empty()) inner->textures = std::move(model.textures);
     return inner;
 }
 

@@ -4,10 +4,13 @@
 // opens, follows dependency slots, detects reference cycles, applies
 // per-object replacement rules and keeps the runtime texture pack.
 //
-// The core never reads files itself. A lookup that needs a pack that has not
-// been read yet fails with a pending error naming that pack's normalised
-// path; whoever drives the store reads the file (see completeLookup), hands
-// the bytes to providePack (or the failure to failPack) and asks again. Every lookup is a
+// The core never reads files itself. A lookup that needs packs that have not
+// been read yet fails with a pending error naming every such pack it could
+// reach (normalised paths; independent parts of a lookup, such as the
+// textures and the mesh of a model, go on past an unread pack so that their
+// packs can be read side by side). Whoever drives the store reads the files
+// (see completeLookup), hands the bytes to providePack (or the failure to
+// failPack) and asks again. Every lookup is a
 // pure function of the packs it reads, so asking again from the start is
 // exact, and a pack is read and parsed at most once per store.
 #pragma once
@@ -57,23 +60,20 @@ struct ResourceOverride {
     std::map<std::uint32_t, std::string> replacementPacks;  // absent: the source's pack
 };
 
-// The bytes of a pack the store keeps: a vector, or a block from malloc
-// adopted as it is (the shell writes a pack straight into core memory, so a
-// large pack is not held twice).
+// The bytes of a pack the store keeps: a vector, or a block kept alive by its
+// owner (the boundary hands over a block the shell wrote a pack into, so a
+// large pack is not held twice; the owner frees it the way it was allocated).
 class PackBytes {
 public:
     PackBytes() = default;
     PackBytes(std::vector<std::uint8_t> bytes) : vector_(std::move(bytes)) {}
-    static PackBytes adopt(std::uint8_t* mallocBlock, std::size_t size);
+    PackBytes(std::shared_ptr<const std::uint8_t> block, std::size_t size) : block_(std::move(block)), size_(size) {}
 
     Bytes view() const { return block_ ? Bytes(block_.get(), size_) : Bytes(vector_); }
 
 private:
-    struct Free {
-        void operator()(std::uint8_t* block) const;
-    };
     std::vector<std::uint8_t> vector_;
-    std::unique_ptr<std::uint8_t, Free> block_;
+    std::shared_ptr<const std::uint8_t> block_;
     std::size_t size_ = 0;
 };
 
@@ -152,7 +152,7 @@ private:
     std::vector<std::string> textureSources_;  // by id - 1
 };
 
-// Runs a lookup to completion, reading every pack it awaits with `read`
+// Runs a lookup to completion, reading the packs it waits for with `read`
 // (given the catalogue record's path; returns the bytes or the read's
 // failure). For the command line and tests, where reading is synchronous.
 template <typename T>
@@ -162,11 +162,12 @@ Result<T> completeLookup(ResourceStore& store,
     while (true) {
         Result<T> result = lookup();
         if (result || !result.error().isPending()) return result;
-        const std::string path = result.error().pendingPath();
-        const CatalogueRecord* record = store.catalogue().get(path);
-        auto bytes = record ? read(record->path) : Result<std::vector<std::uint8_t>>(fail("Asset missing: " + path));
-        if (bytes) store.providePack(path, std::move(*bytes));
-        else store.failPack(path, bytes.error().message());
+        for (const std::string& path : result.error().pendingPaths()) {
+            const CatalogueRecord* record = store.catalogue().get(path);
+            auto bytes = record ? read(record->path) : Result<std::vector<std::uint8_t>>(fail("Asset missing: " + path));
+            if (bytes) store.providePack(path, std::move(*bytes));
+            else store.failPack(path, bytes.error().message());
+        }
     }
 }
 

@@ -101,6 +101,39 @@ TEST(ResourceStore, ALookupWaitsForItsPackUntilItIsProvided) {
     EXPECT_TRUE(store.pack("p").has_value());
 }
 
+TEST(ResourceStore, AModelNamesEveryPackItCanReachAtOnce) {
+    GameFolder folder;
+    folder.file("cars/body.scx");
+    folder.pack("cars/car.rpk", {{{0x00010000, "cars/paint", 0}, {0x00020000, "cars/tyres", 0}, {0x00030000, "cars/mesh", 0}},
+                                 {entry(1, 14, "mesh 0x30005\ntexture 0x10001\ntexture 0x20002\ntexture 0x10003")}});
+    folder.pack("cars/paint.rpk", {{}, {entry(1, 7, "sourcefile paint.png"), entry(3, 7, "sourcefile decal.png")}});
+    folder.pack("cars/tyres.rpk", {{}, {entry(2, 7, "sourcefile tyre.png")}});
+    folder.pack("cars/mesh.rpk", {{}, {entry(5, 14, "sourcefile cars/body.scx")}});
+    auto store = folder.store();
+
+    // 1. Only the model's own pack can be named before it is read.
+    const auto first = store.modelForResource("cars/car", 1);
+    ASSERT_FALSE(first.has_value());
+    EXPECT_EQ(first.error().pendingPaths(), std::vector<std::string>{"cars/car.rpk"});
+    store.providePack("cars/car.rpk", folder.files["cars/car.rpk"]);
+    // 2. Then the texture packs and the mesh's pack together, each once.
+    const auto waiting = store.modelForResource("cars/car", 1);
+    ASSERT_FALSE(waiting.has_value());
+    EXPECT_EQ(waiting.error().message(), "Resource pack not read yet: cars/paint.rpk");
+    EXPECT_EQ(waiting.error().pendingPaths(),
+              (std::vector<std::string>{"cars/paint.rpk", "cars/tyres.rpk", "cars/mesh.rpk"}));
+    // 3. With one of them still missing the model still waits, for that one alone.
+    for (const char* path : {"cars/paint.rpk", "cars/mesh.rpk"}) store.providePack(path, folder.files[path]);
+    const auto last = store.modelForResource("cars/car", 1);
+    ASSERT_FALSE(last.has_value());
+    EXPECT_EQ(last.error().pendingPaths(), std::vector<std::string>{"cars/tyres.rpk"});
+    store.providePack("cars/tyres.rpk", folder.files["cars/tyres.rpk"]);
+    const auto model = store.modelForResource("cars/car", 1);
+    ASSERT_TRUE(model.has_value()) << model.error().message();
+    EXPECT_EQ(model->path, "cars/body.scx");
+    EXPECT_EQ(model->textures, (std::vector<std::string>{"paint.png", "tyre.png", "decal.png"}));
+}
+
 TEST(ResourceStore, ModelFollowsRendersToTheirMeshAndTextures) {
     GameFolder folder;
     folder.file("cars/body.scx");

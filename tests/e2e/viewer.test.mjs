@@ -46,6 +46,7 @@ test('the Viewer shows a textured SCX mesh and decodes PTX textures in the brows
     assert.ok(r > 60 && r > 3 * g && r > 3 * b, `textured centre ${result.textured.centre}`);
     const [br, bg, bb] = result.textured.corner;
     assert.ok(br < 40 && bg < 40 && bb < 40, `background ${result.textured.corner}`);
+    assert.deepEqual(result.profile, ['Render CPU']);
 
     assert.deepEqual(result.untexturedWarnings, ['Texture meshes/gone.tga: Asset missing: meshes/gone.tga']);
     const [pr, pg, pb] = result.plain.centre;

@@ -92,6 +92,8 @@ async function main() {
   // Shown last, so that it stays on screen for the screenshot.
   const shown = await kit.showScx(filesOf(files), 'meshes/box.scx');
   const textured = await pixelsOf(await kit.viewer.captureFrame());
+  // Nothing drives the view: only the render has work, so only it is timed.
+  const profile = [...kit.viewer.profiler.timings.keys()];
 
   // PTX through the web view's JPEG decoder: blue colour, grey alpha, smallest level first.
   const small = await jpeg('#0000ff', 4, 2);
@@ -123,6 +125,7 @@ async function main() {
     untexturedWarnings: untextured.warnings,
     usesWorker,
     textured,
+    profile,
     plain,
     ptx: [decoded.width, decoded.height, ...decoded.pixels.subarray(0, 4)],
     opaqueAlpha: opaque.pixels[3],

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <format>
 #include <memory>
 
-#if defined(__GLIBC__) && !defined(__wasm__)
+#if defined(__GLIBC__)
 #include <malloc.h>
+#else
+#include <unistd.h>
 #endif
 
 #include "engine/data/game_path.h"
@@ -29,11 +32,13 @@ double nowMs(const NativeEnvironment& environment) { return environment.timers ?
 // Used memory in KiB, 0 where it cannot be told.
 std::int32_t usedMemoryKiB() {
     double kib = 0;
-#if defined(__wasm__)
-    kib = double(__builtin_wasm_memory_size(0)) * 64;  // pages of 64 KiB
-#elif defined(__GLIBC__)
+#if defined(__GLIBC__)
     const struct mallinfo2 info = mallinfo2();
     kib = double(info.uordblks + info.hblkhd) / 1024;
+#else
+    // Without glibc's statistics (the WebAssembly build among others): the
+    // end of the heap, which there is the size of the module's memory.
+    kib = double(reinterpret_cast<std::uintptr_t>(sbrk(0))) / 1024;
 #endif
     return static_cast<std::int32_t>(std::min(kib, 2147483647.0));
 }

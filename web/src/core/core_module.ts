@@ -1,25 +1,19 @@
 // The typed binding of the engine core: instantiates the WebAssembly module
-// with the WASI shim and the "velk" import module, and wraps the velk_*
-// exports. Memory growth detaches old views, so every access re-reads the
-// module's buffer after a call.
+// with the WASI shim and the "velk" import module. Every velk_* export is
+// called through its CoreCalls (core_calls.ts); the bindings of the core's
+// rooms live beside the shell code using them (web/src/data/…).
+import { CoreCalls, CoreError, type CallableExports } from './core_calls';
 import { WasiShim, type WasiOutput } from './wasi_shim';
+
+export { CoreError };
 
 export type ReportLevel = 'info' | 'error' | 'native';
 export type ReportSink = (level: ReportLevel, message: string) => void;
 
 const REPORT_LEVELS: readonly ReportLevel[] = ['info', 'error', 'native'];
-const STATUS_OK = 0;
 
-interface CoreExports {
-  memory: WebAssembly.Memory;
+interface CoreExports extends CallableExports {
   _initialize(): void;
-  velk_version(): number;
-  velk_start(): void;
-  velk_alloc(size: number): number;
-  velk_free(pointer: number): void;
-  velk_result_data(): number;
-  velk_result_size(): number;
-  velk_decode_windows1252(pointer: number, size: number): number;
 }
 
 export interface CoreOptions {
@@ -27,12 +21,12 @@ export interface CoreOptions {
   output?: WasiOutput;
 }
 
-export class CoreError extends Error {}
-
 export class CoreModule {
-  private readonly decoder = new TextDecoder();
+  readonly calls: CoreCalls;
 
-  private constructor(private readonly exports: CoreExports) {}
+  private constructor(exports: CoreExports) {
+    this.calls = new CoreCalls(exports);
+  }
 
   // Instantiates the core from its URL (streaming where the server allows it)
   // or from its bytes.
@@ -56,49 +50,16 @@ export class CoreModule {
     wasi.attach(exports.memory);
     exports._initialize();
     const core = new CoreModule(exports);
-    exports.velk_start();
+    core.calls.call('velk_start');
     return core;
   }
 
-  // The module's exports and memory, for the bindings of the core's rooms
-  // that live beside the shell code using them (web/src/data/…).
-  rawExports(): WebAssembly.Exports {
-    return this.exports as unknown as WebAssembly.Exports;
-  }
-
   version(): string {
-    return this.readCString(this.exports.velk_version());
+    return this.calls.text('velk_version');
   }
 
   decodeWindows1252(bytes: Uint8Array): string {
-    return this.withBytes(bytes, (pointer, size) => this.resultText(this.exports.velk_decode_windows1252(pointer, size)));
-  }
-
-  // Copies bytes into core memory for the length of one call.
-  private withBytes<T>(bytes: Uint8Array, call: (pointer: number, size: number) => T): T {
-    const pointer = this.exports.velk_alloc(bytes.length);
-    if (pointer === 0) throw new CoreError('core memory exhausted');
-    try {
-      new Uint8Array(this.exports.memory.buffer, pointer, bytes.length).set(bytes);
-      return call(pointer, bytes.length);
-    } finally {
-      this.exports.velk_free(pointer);
-    }
-  }
-
-  private resultText(status: number): string {
-    const text = this.decoder.decode(
-      new Uint8Array(this.exports.memory.buffer, this.exports.velk_result_data(), this.exports.velk_result_size()),
-    );
-    if (status !== STATUS_OK) throw new CoreError(text);
-    return text;
-  }
-
-  private readCString(pointer: number): string {
-    const memory = new Uint8Array(this.exports.memory.buffer);
-    let end = pointer;
-    while (end < memory.length && memory[end] !== 0) end++;
-    return this.decoder.decode(memory.subarray(pointer, end));
+    return this.calls.text('velk_decode_windows1252', bytes);
   }
 }
 

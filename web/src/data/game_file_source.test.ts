@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { DataError } from './data_core';
+import { CoreError } from '../core/core_calls';
 import { GameFileSource } from './game_file_source';
 import { fetchCatalogue, gameVideoUrl, hostReader, requestHostExit } from './host_reader';
 import { pickedFolder } from './folder_reader';
@@ -8,17 +8,31 @@ import { loadDataCore, rpak } from './test_fixtures';
 
 const data = await loadDataCore();
 
-// A reader over files in memory that records what it was asked for.
+// A reader over files in memory that records what it was asked for, and
+// the most reads that were under way at one time.
 function memoryReader(files: Record<string, Uint8Array>) {
   const reads: string[] = [];
+  const overlap = { now: 0, most: 0 };
   const reader = async (path: string) => {
     reads.push(path);
-    await new Promise((resolve) => setTimeout(resolve, 1));
-    const bytes = files[path];
-    if (!bytes) throw new Error(`${path}: No such file`);
-    return bytes;
+    overlap.most = Math.max(overlap.most, ++overlap.now);
+    try {
+      await new Promise((resolve) => setTimeout(resolve, 5));
+      const bytes = files[path];
+      if (!bytes) throw new Error(`${path}: No such file`);
+      return bytes;
+    } finally {
+      overlap.now--;
+    }
   };
-  return { reads, reader };
+  return { reads, reader, overlap };
+}
+
+// How often each path occurs.
+function counts(paths: string[]): Record<string, number> {
+  const out: Record<string, number> = {};
+  for (const path of paths) out[path] = (out[path] ?? 0) + 1;
+  return out;
 }
 
 test('paths normalise in the core with their exact messages', () => {
@@ -76,6 +90,48 @@ test('packs are read once, shared by concurrent lookups, and a failure stays', a
   assert.equal(reads.filter((path) => path === 'broken.rpk').length, 1);
 });
 
+test('the packs a model needs are read side by side, each once, and handed to the core once', async () => {
+  const { reads, reader, overlap } = memoryReader({
+    'cars/Car.rpk': rpak(
+      [
+        { id: 1, type: 14, text: 'mesh 0x30005\ntexture 0x10001\ntexture 0x20002' },
+        { id: 2, type: 14, text: 'mesh 0x30005\ntexture 0x20002\ntexture 0x10003' },
+      ],
+      [{ id: 0x10000, path: 'cars/paint' }, { id: 0x20000, path: 'cars/tyres' }, { id: 0x30000, path: 'cars/mesh' }],
+    ),
+    'cars/paint.rpk': rpak([{ id: 1, type: 7, text: 'sourcefile paint.png' }, { id: 3, type: 7, text: 'sourcefile decal.png' }]),
+    'cars/tyres.rpk': rpak([{ id: 2, type: 7, text: 'sourcefile tyre.png' }]),
+    'cars/mesh.rpk': rpak([{ id: 5, type: 14, text: 'sourcefile cars/body.scx' }]),
+  });
+  const files = ['cars/Car.rpk', 'cars/paint.rpk', 'cars/tyres.rpk', 'cars/mesh.rpk', 'cars/body.scx'].map((path) => ({ path, size: 1 }));
+  const source = new GameFileSource(data, files, reader);
+  const provided: string[] = [];
+  const provide = data.providePack.bind(data);
+  data.providePack = (handle, path, bytes) => {
+    provided.push(path);
+    provide(handle, path, bytes);
+  };
+  try {
+    // Two lookups at once that share every pack.
+    const [first, second] = await Promise.all([source.modelForResource('cars/car', 1), source.modelForResource('cars/car', 2)]);
+    assert.deepEqual(first, { path: 'cars/body.scx', textures: ['paint.png', 'tyre.png'] });
+    assert.deepEqual(second, { path: 'cars/body.scx', textures: ['tyre.png', 'decal.png'] });
+    const once = { 'cars/Car.rpk': 1, 'cars/paint.rpk': 1, 'cars/tyres.rpk': 1, 'cars/mesh.rpk': 1 };
+    assert.deepEqual(counts(reads), once);
+    assert.deepEqual(counts(provided), { 'cars/car.rpk': 1, 'cars/paint.rpk': 1, 'cars/tyres.rpk': 1, 'cars/mesh.rpk': 1 });
+    // The three packs named through the first one were under way together.
+    assert.equal(reads[0], 'cars/Car.rpk');
+    assert.equal(overlap.most, 3);
+    // Asked again, everything is at hand: nothing is read or handed over again.
+    assert.deepEqual(await source.modelForResource('cars/car', 2), second);
+    assert.deepEqual(counts(reads), once);
+    assert.equal(provided.length, 4);
+  } finally {
+    delete (data as { providePack?: unknown }).providePack;
+    source.dispose();
+  }
+});
+
 test('textures of a mesh are found through the packs that use it, reading each pack once', async () => {
   const { reads, reader } = memoryReader({
     'cars/far.rpk': rpak([{ id: 1, type: 14, text: 'mesh 0x2\ntexture 0x3' }, { id: 2, type: 14, text: 'sourcefile cars/x/body.scx' }, { id: 3, type: 7, text: 'sourcefile far.png' }]),
@@ -102,7 +158,7 @@ test('runtime textures register once and need a catalogue file', () => {
   assert.deepEqual(source.registerTexture('Paint/Red.png'), { pack: '__runtime/textures.rpk', id: 1 });
   assert.equal(source.runtimeTextureSource(1), 'paint/red.png');
   assert.equal(source.runtimeTextureSource(2), null);
-  assert.throws(() => source.registerTexture('missing.png'), new DataError('Texture asset missing: missing.png'));
+  assert.throws(() => source.registerTexture('missing.png'), new CoreError('Texture asset missing: missing.png'));
 });
 
 test('the host reader asks the provider\'s routes and fails with the response text', async () => {

@@ -2,8 +2,12 @@
 // files, the index by normalised game path, an asynchronous read, and the
 // resource store of this source (packs read at most once, resources,
 // models, runtime textures). The index and the store live in the core; this
-// side reads the bytes the core asks for.
-import { DataCore, DataError, type CatalogueRecord, type Lookup, type ModelInfo, type ResourceInfo, type RpakInfo, type RuntimeTexture } from './data_core';
+// side reads the bytes the core asks for: every pack a lookup names at once
+// is read side by side, each pack once however many lookups wait for it, and
+// the core keeps what it was given, so asking again reads and parses nothing
+// twice.
+import { CoreError } from '../core/core_calls';
+import { DataCore, type CatalogueRecord, type Lookup, type ModelInfo, type ResourceInfo, type RpakInfo, type RuntimeTexture } from './data_core';
 
 export type FileReader = (path: string) => Promise<Uint8Array>;
 
@@ -85,14 +89,14 @@ export class GameFileSource {
     return this.data.indexOf(this.handle, normalisedPath);
   }
 
-  // Asks the core until the lookup no longer waits for a pack, reading each
-  // awaited pack once; concurrent lookups share the read of a pack.
+  // Asks the core until the lookup no longer waits for packs, reading the
+  // packs of each answer together; concurrent lookups share the read of a pack.
   private async complete<T>(ask: () => Lookup<T>): Promise<T> {
     for (;;) {
       this.checkLive();
       const answer = ask();
       if ('value' in answer) return answer.value;
-      await this.readPack(answer.awaitedPack);
+      await Promise.all(answer.awaitedFiles.map((path) => this.readPack(path)));
     }
   }
 
@@ -113,6 +117,6 @@ export class GameFileSource {
   }
 
   private checkLive(): void {
-    if (this.disposed) throw new DataError('GameFileSource disposed');
+    if (this.disposed) throw new CoreError('GameFileSource disposed');
   }
 }

@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { FormatsError, textureListIndex, unpackScx } from './formats_core';
+import { CoreError } from '../core/core_calls';
+import { textureListIndex, unpackScx } from './formats_core';
 import { FixtureWriter, loadFormatsCore, scxV4, tgaGrey } from './test_fixtures';
 
 const formats = await loadFormatsCore();
@@ -42,7 +43,7 @@ test('reader failures carry the exact message', () => {
     [new FixtureWriter().text('INVO').u32(2).done(), 'Unsupported SCX version 2'],
     [new FixtureWriter().text('INVO').u32(4, 1, 4, 20, 4, 16, 0, 0).done(), 'SCX v4: vertices before mesh'],
   ];
-  for (const [bytes, message] of cases) assert.throws(() => formats.parseScx(bytes), new FormatsError(message));
+  for (const [bytes, message] of cases) assert.throws(() => formats.parseScx(bytes), new CoreError(message));
   assert.throws(() => formats.decodeDds(Uint8Array.of(1, 2, 3, 4)), { message: 'Unsupported DDS image' });
   assert.throws(() => formats.parsePtx(Uint8Array.of(1, 0, 0, 0)), { message: 'PTX: invalid header' });
 });

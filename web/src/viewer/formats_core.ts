@@ -1,28 +1,7 @@
 // The binding of the core's mesh and texture exports
-// (engine/abi/formats_exports.h). Bytes are copied into core memory for the
-// length of one call and answers are copied out of the formats result buffer
-// before the next call, since memory growth detaches old views.
+// (engine/abi/formats_exports.h), through the core's one call helper.
 import type { CoreModule } from '../core/core_module';
-
-const OK = 0;
-
-interface FormatsExports {
-  memory: WebAssembly.Memory;
-  velk_alloc(size: number): number;
-  velk_free(pointer: number): void;
-  velk_formats_result_data(): number;
-  velk_formats_result_size(): number;
-  velk_scx_parse(bytes: number, size: number): number;
-  velk_ptx_parse(bytes: number, size: number): number;
-  velk_ptx_check_decoded(width: number, height: number, cw: number, ch: number, aw: number, ah: number): number;
-  velk_lamp_flare_parse(bytes: number, size: number, path: number, pathSize: number): number;
-  velk_dds_decode(bytes: number, size: number): number;
-  velk_tga_decode(bytes: number, size: number): number;
-  velk_texture_list_parse(bytes: number, size: number, path: number, pathSize: number): number;
-}
-
-// A failure the core reported, carrying its message text as it stands.
-export class FormatsError extends Error {}
+import type { CoreCalls } from '../core/core_calls';
 
 export interface TextureSlot {
   index: number;
@@ -106,7 +85,6 @@ type MeshJson = Omit<ScxMesh, 'positions' | 'normals' | 'uv' | 'uv2' | 'uv3' | '
   arrays: Record<'positions' | 'normals' | 'uv' | 'uv2' | 'uv3' | 'colors' | 'indices' | 'bonePalette' | 'boneIndices' | 'boneWeights', ArrayRef>;
 };
 
-const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
 // Turns the core's mesh package (see velk_scx_parse) into a model whose
@@ -140,15 +118,15 @@ export function unpackScx(buffer: ArrayBuffer): ScxModel {
 }
 
 export class FormatsCore {
-  private readonly exports: FormatsExports;
+  private readonly calls: CoreCalls;
 
   constructor(core: CoreModule) {
-    this.exports = core.rawExports() as unknown as FormatsExports;
+    this.calls = core.calls;
   }
 
   // The mesh package as a buffer of its own (see unpackScx).
   parseScxPackage(bytes: Uint8Array): ArrayBuffer {
-    return this.call((e) => this.withBytes(bytes, (p, n) => e.velk_scx_parse(p, n))).buffer as ArrayBuffer;
+    return this.calls.bytes('velk_scx_parse', bytes).buffer;
   }
 
   parseScx(bytes: Uint8Array): ScxModel {
@@ -156,61 +134,35 @@ export class FormatsCore {
   }
 
   parsePtx(bytes: Uint8Array): PtxInfo {
-    return this.json(() => this.withBytes(bytes, (p, n) => this.exports.velk_ptx_parse(p, n)));
+    return this.calls.json('velk_ptx_parse', bytes);
   }
 
   // Fails with "PTX: JPEG dimensions do not match" unless the decoded images have the header's size.
   checkPtxDecoded(info: PtxInfo, color: { width: number; height: number }, alpha: { width: number; height: number } | null): void {
-    this.call((e) => e.velk_ptx_check_decoded(info.width, info.height, color.width, color.height, alpha?.width ?? 0, alpha?.height ?? 0));
+    this.calls.call('velk_ptx_check_decoded', info.width, info.height, color.width, color.height, alpha?.width ?? 0, alpha?.height ?? 0);
   }
 
   parseLampFlare(bytes: Uint8Array, path: string): LampFlareInfo {
-    return this.json(() => this.withBytes(bytes, (p, n) => this.withBytes(encoder.encode(path), (q, m) => this.exports.velk_lamp_flare_parse(p, n, q, m))));
+    return this.calls.json('velk_lamp_flare_parse', bytes, path);
   }
 
   decodeDds(bytes: Uint8Array): RgbaPixels {
-    return this.image(() => this.withBytes(bytes, (p, n) => this.exports.velk_dds_decode(p, n)));
+    return image(this.calls.bytes('velk_dds_decode', bytes));
   }
 
   decodeTga(bytes: Uint8Array): RgbaPixels {
-    return this.image(() => this.withBytes(bytes, (p, n) => this.exports.velk_tga_decode(p, n)));
+    return image(this.calls.bytes('velk_tga_decode', bytes));
   }
 
   parseTextureList(bytes: Uint8Array, scxPath: string): TextureListLine[] {
-    return this.json(() => this.withBytes(bytes, (p, n) => this.withBytes(encoder.encode(scxPath), (q, m) => this.exports.velk_texture_list_parse(p, n, q, m))));
+    return this.calls.json('velk_texture_list_parse', bytes, scxPath);
   }
+}
 
-  private image(run: () => number): RgbaPixels {
-    const out = this.call(run);
-    const view = new DataView(out.buffer);
-    return { width: view.getUint32(0, true), height: view.getUint32(4, true), pixels: out.subarray(8) };
-  }
-
-  private json<T>(run: () => number): T {
-    return JSON.parse(decoder.decode(this.call(run))) as T;
-  }
-
-  // Runs one export and copies the result buffer out; a failure throws its message.
-  private call(run: (exports: FormatsExports) => number): Uint8Array<ArrayBuffer> {
-    const status = run(this.exports);
-    const e = this.exports;
-    const out = new Uint8Array(e.velk_formats_result_size());
-    out.set(new Uint8Array(e.memory.buffer, e.velk_formats_result_data(), out.length));
-    if (status !== OK) throw new FormatsError(decoder.decode(out));
-    return out;
-  }
-
-  private withBytes<T>(bytes: Uint8Array, call: (pointer: number, size: number) => T): T {
-    const e = this.exports;
-    const pointer = e.velk_alloc(bytes.length);
-    if (pointer === 0) throw new FormatsError('core memory exhausted');
-    try {
-      new Uint8Array(e.memory.buffer, pointer, bytes.length).set(bytes);
-      return call(pointer, bytes.length);
-    } finally {
-      e.velk_free(pointer);
-    }
-  }
+// u32 width, u32 height, then the RGBA pixels.
+function image(answer: Uint8Array): RgbaPixels {
+  const view = new DataView(answer.buffer, answer.byteOffset);
+  return { width: view.getUint32(0, true), height: view.getUint32(4, true), pixels: answer.subarray(8) };
 }
 
 // The list position a material's texture index stands for, or null: 65535

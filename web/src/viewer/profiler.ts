@@ -1,4 +1,6 @@
 // Named CPU timings of one frame, for the diagnostics panel and telemetry.
+// Only steps that had work in the frame appear: a step with nothing to do
+// yet is left out, so the profile never lists zeros that look like costs.
 export class FrameProfiler {
   // Milliseconds per step name, of the last finished frame.
   timings = new Map<string, number>();
@@ -13,8 +15,10 @@ export class FrameProfiler {
     this.current = new Map();
   }
 
-  // Runs one named step and adds its time to the frame.
-  measure<T>(name: string, step: () => T): T {
+  // Runs one named step and adds its time to the frame; a step that is
+  // absent this frame (null) is not run and not listed.
+  measure<T>(name: string, step: (() => T) | null): T | undefined {
+    if (!step) return undefined;
     const start = this.now();
     try {
       return step();

@@ -175,7 +175,7 @@ export class Viewer {
 
   // One display refresh.
   private tick(time: number): void {
-    // 1. The pacer decides; CPU detail is captured only while telemetry records.
+    // The pacer decides; CPU detail is captured only while telemetry records.
     if (!this.framePacer.shouldRender(time)) return;
     const cpuStart = performance.now();
     const recording = this.renderRecorder?.recording ?? false;
@@ -192,48 +192,29 @@ export class Viewer {
     }
   }
 
+  // Steps that have nothing to do yet (occlusion, characters, races, map
+  // props, drivers, traffic, pedestrians, streaming, level of detail) are not
+  // run and not timed; each joins the profile when it gets work.
   private runFrame(time: number, hidden: boolean): void {
     const p = this.profiler;
-    // 2. Occlusion frame begins (no occlusion culling yet).
-    p.measure('GPU occlusion CPU', () => {});
-    // 3. Suspension playground, character preview and script characters.
-    p.measure('Java characters CPU', () => {});
-    // 4. Frame timing.
+    // 1. Frame timing.
     if (hidden) this.previousFrame = null;
-    let dt = 0;
     if (this.previousFrame !== null && time > this.previousFrame) {
       const elapsed = time - this.previousFrame;
       this.frameDuration += (elapsed - this.frameDuration) * 0.1;
-      dt = elapsed / 1000;
     }
     this.previousFrame = time;
-    // 5. Script-controlled flaps of assembled parts would animate for dt.
-    void dt;
-    // 6.-7. Diagnostics and shared vehicle physics frame; the active drive.
-    p.measure('Simulation + vehicle visuals', () => this.frame?.(time));
-    // 8. Races and the shared vehicle physics.
-    p.measure('Race opponents CPU', () => {});
-    p.measure('Physics frame finalize CPU', () => {});
-    p.measure('Race vehicle visuals CPU', () => {});
-    p.record('Shared vehicle physics CPU', 0);
-    // 9.-11. Map props, drivers, traffic.
-    p.measure('Map props CPU', () => {});
-    p.measure('Driver IK CPU', () => {});
-    p.measure('Traffic CPU', () => {});
-    // 12. Time of day and night.
+    // 2. The active drive: its simulation and vehicle visuals.
+    const frame = this.frame;
+    p.measure('Simulation + vehicle visuals', frame && (() => frame(time)));
+    // 3. Time of day and night.
     const seconds = this.timeOfDay();
     const hour = (((seconds / 3600) % 24) + 24) % 24;
     this.night = hour < 6 || hour >= 18;
-    // 13. Pedestrians.
-    p.measure('Pedestrians CPU', () => {});
-    // 14.-15. Night shadows; the orbit controls, unless a drive runs.
+    // 4. The orbit controls, unless a drive runs.
     this.controls.enabled = this.frame === null;
     this.controls.update();
-    // 16. Streaming, occlusion preparation, listeners, sky and sun.
-    p.measure('Streaming CPU', () => {});
-    p.measure('Occlusion CPU', () => {});
-    // 17. Level of detail, then the render.
-    p.measure('Vehicle LOD CPU', () => {});
+    // 5. The render.
     p.measure('Render CPU', () => this.renderer.render(this.scene, this.camera));
   }
 
@@ -246,7 +227,7 @@ export class Viewer {
     return sunDirection.y < 0.1 ? 0 : SECONDS_PER_DAY / 2;
   }
 
-  // 18. Runs after every frame, even a failed one.
+  // Runs after every frame, even a failed one.
   private finishFrame(time: number, hidden: boolean, recording: boolean, cpuStart: number): void {
     this.profiler.endFrame();
     if (recording && this.renderRecorder) {
