@@ -78,6 +78,7 @@ struct Figures {
 bool measure(long pairs, bool collect, Figures& out) {
     int channel[2];
     if (pipe(channel) != 0) return false;
+    std::fflush(stdout);  // the child must not print the parent's buffered lines again
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);

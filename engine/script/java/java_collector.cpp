@@ -12,7 +12,13 @@ void Cell::destroy() {
     delete this;
 }
 
-void Cell::becomeCandidate() { cellCollector().add(this); }
+void Cell::released() {
+    if (references_ == 0) {
+        destroy();
+    } else {
+        cellCollector().add(this);
+    }
+}
 
 void JavaObject::traceReferences(CellTracer& tracer) {
     for (const auto& [name, value] : fields) tracer.value(value);

@@ -40,12 +40,10 @@ public:
     virtual ~Cell() { --liveCellCount; }
 
     void retain() { ++references_; }
+    // One out-of-line call for both slow cases (freeing, a new candidate)
+    // keeps the inlined decrement small.
     void release() {
-        if (--references_ == 0) {
-            destroy();
-        } else if ((collector_ & kCandidateTest) == kTraceable) [[unlikely]] {
-            becomeCandidate();
-        }
+        if (--references_ == 0 || (collector_ & kCandidateTest) == kTraceable) [[unlikely]] released();
     }
     std::uint32_t references() const { return references_; }
     bool traceable() const { return collector_ & kTraceable; }
@@ -79,8 +77,8 @@ private:
     static constexpr std::uint32_t kSlotShift = 4;
     static constexpr std::uint32_t kCandidateTest = kTraceable | ~((1u << kSlotShift) - 1);
 
-    void destroy();          // java_collector.cpp
-    void becomeCandidate();  // java_collector.cpp
+    [[gnu::cold]] void released();  // java_collector.cpp
+    void destroy();
 
     std::uint32_t references_ = 0;
     std::uint32_t collector_ = 0;
