@@ -19,6 +19,15 @@ JavaValue newArray(std::size_t length) {
 }
 void link(const JavaValue& from, const char* field, const JavaValue& to) { from.object()->insert(intern(field), to); }
 
+// A native's payload that keeps a script value (a handle to an engine node
+// with a script listener, say).
+struct Listener final : NativeCell {
+    Listener() : NativeCell(Tracing::Traceable) {}
+    void traceReferences(CellTracer& tracer) override { tracer.value(callback); }
+    void dropReferences() override { JavaValue dropped = std::move(callback); }
+    JavaValue callback;
+};
+
 // Every test starts from an empty candidate buffer, so that what it
 // collects is its own.
 class Collector : public ::testing::Test {
@@ -59,6 +68,13 @@ TEST_F(Collector, FreesCyclesOfObjectsArraysAndSuperPairs) {
              JavaValue a = newObject();
              JavaValue pair = JavaValue::cell(intern("super"), PayloadKind::Super, new SuperPair(a, intern("Node")));
              link(a, "parent", pair);
+         }},
+        {"a native payload and the object it calls back", [] {
+             auto* listener = new Listener;
+             JavaValue handle = JavaValue::cell(intern("GameRef"), PayloadKind::Native, listener);
+             JavaValue owner = newObject();
+             link(owner, "handle", handle);
+             listener->callback = owner;
          }},
         {"a ring of 10,000 objects", [] {
              JavaValue head = newObject();
