@@ -23,3 +23,9 @@ add_custom_target(run_bench_java_vm
   COMMAND node --no-warnings ${CMAKE_CURRENT_LIST_DIR}/java_vm_wasm/run.mjs ${VELK_JAVA_VM_BENCH_WASM}
   DEPENDS velk_bench_java_vm velk_bench_java_vm_wasm
   USES_TERMINAL)
+
+# Peak memory of scripts that make cyclic garbage, with and without the
+# cycle collector (see java_gc_memory_bench.cpp and README.md).
+add_executable(velk_bench_java_gc_memory ${CMAKE_CURRENT_LIST_DIR}/java_gc_memory_bench.cpp)
+target_compile_options(velk_bench_java_gc_memory PRIVATE ${VELK_WARNINGS})
+target_link_libraries(velk_bench_java_gc_memory PRIVATE velk_script velk_natives velk_java)

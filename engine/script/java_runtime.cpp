@@ -2,6 +2,8 @@
 
 #include <format>
 
+#include "engine/script/java/java_collector.h"
+
 namespace velk::script {
 
 using java::builtins;
@@ -42,12 +44,20 @@ JavaRuntime::JavaRuntime(RuntimeOptions options) : options_(std::move(options)),
 
 JavaRuntime::~JavaRuntime() { dispose(); }
 
+JavaRuntime::CollectWhenGone::~CollectWhenGone() { java::cellCollector().collectAll(); }
+
 void JavaRuntime::dispose() {
     if (disposed_) return;
     disposed_ = true;
     for (auto& disposer : environment_.disposers) disposer();
     environment_.disposers.clear();
     timers_.clear();
+    java::cellCollector().collectAll();
+}
+
+std::size_t JavaRuntime::collectGarbage() {
+    java::CellCollector& collector = java::cellCollector();
+    return collector.wantsSlice() ? collector.collectSlice() : 0;
 }
 
 // ---------------------------------------------------------------- names

@@ -146,8 +146,15 @@ public:
     Result<JavaValue> global(std::string_view name);
     Result<JavaValue> get(const JavaValue& value, std::string_view field);
 
-    // Stops threads, fails waiters and forgets timers.
+    // Stops threads, fails waiters and forgets timers, then collects the
+    // cycles they held. Destroying the runtime disposes it and collects the
+    // cycles its classes' statics and suspended scripts held.
     void dispose();
+    // Between script runs (the driver calls it after running timers or a
+    // frame's scripts): one slice of the cycle collector when it has enough
+    // candidates or a script asked for a full collection. Returns the cells
+    // freed.
+    std::size_t collectGarbage();
 
     // ---- the rules, also used by natives ----
     Symbol resolveName(Symbol name) const;
@@ -248,6 +255,11 @@ private:
     bool acceptsAll(const LoadedClass& owner, const LoadedClass::NativeMethod& method,
                     std::span<const JavaValue> arguments) const;
 
+    // Declared first, destroyed last: once everything the runtime holds is
+    // gone, the cycles it held are garbage.
+    struct CollectWhenGone {
+        ~CollectWhenGone();
+    } collectWhenGone_;
     RuntimeOptions options_;
     java::JavaMachine machine_;
     NativeRegistry natives_;

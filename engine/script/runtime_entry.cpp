@@ -22,12 +22,15 @@ std::unique_ptr<Expr> literal(JavaValue value) {
     return expr;
 }
 
-// A method without parameters whose body returns `expr`.
+// A method without parameters whose body returns `expr`. Declared void, so
+// that the call's result passes through as it is: a value is returned
+// unchanged, and the void result of a void method stays void (a method
+// declared with a result type would turn it into that type's default).
 std::shared_ptr<ExecutableMethod> entryMethod(std::unique_ptr<Expr> expr) {
     auto method = std::make_shared<ExecutableMethod>();
     method->owner = intern("JavaRuntime");
     method->name = intern("entry");
-    method->result = intern("Object");
+    method->result = java::builtins().voidType;
     method->isStatic = true;
     method->namesFrameInFailures = false;
     auto ret = std::make_unique<Stmt>();

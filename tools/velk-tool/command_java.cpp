@@ -92,9 +92,11 @@ int runJava(Arguments arguments) {
     (*scripts)->runStatic(className, target.substr(dot + 1), {},
                           [&outcome](Result<java::JavaValue> result) { outcome = std::move(result); });
     script::TimerQueue& timers = *runtime.environment().timers;
+    runtime.collectGarbage();
     while (!timers.empty() && timers.now() < kScriptTimeLimitMs) {
         timers.advanceTo(*timers.nextDue());
         timers.runDue();
+        runtime.collectGarbage();
     }
     if (!outcome) return failWith(Error("The method is still waiting"));
     if (!*outcome) return failWith(outcome->error());

@@ -45,6 +45,9 @@ TEST(JavaCommand, RunsAStaticMethodOfAFileOrAGameFolder) {
     writeText(root / "Hello.java", R"(class Hello {
     static String greet() { System.log("rounded " + Math.round(2.6)); return "token " + "a,b,,c".token(2, ","); }
     static int broken() { return 1 / 0; }
+    static void quiet() { System.log("quiet"); }
+    static void early() { return; }
+    static Object nothing() { }
 })");
     const fs::path game = root / "game";
     writeText(game / "sl/scripts/game/src/Start.java", R"(package java.game;
@@ -64,6 +67,12 @@ public class Start {
     } cases[] = {
         {{hello, "Hello.greet"}, {0, "[info] rounded 3\n=> token c\n", ""}},
         {{hello, "Hello.broken"}, {1, "", "Hello.broken (source line 3): Java integer division by zero\n"}},
+        // A void method gives void, whether it ends or returns without a
+        // value; a method with a result type that ends without one gives
+        // that type's default.
+        {{hello, "Hello.quiet"}, {0, "[info] quiet\n=> void\n", ""}},
+        {{hello, "Hello.early"}, {0, "=> void\n", ""}},
+        {{hello, "Hello.nothing"}, {0, "=> null\n", ""}},
         {{hello, "greet"}, {1, "", "Expected Class.method, got greet\n"}},
         {{"--game", game.string(), "java.game.Start.run"}, {0, "=> helper ff\n", ""}},
         {{"--game", game.string(), "java.game.Lost.run"},

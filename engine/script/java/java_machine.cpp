@@ -5,6 +5,7 @@
 #include <utility>
 #include <limits>
 
+#include "engine/script/java/java_collector.h"
 #include "engine/script/java/java_operators.h"
 
 namespace velk::java {
@@ -423,6 +424,13 @@ bool JavaMachine::deliver(Thread& t, HostResult result) {
 
 // ---------------------------------------------------------------- the run loop
 
+// Where a script allocates, every value the machine holds is counted; when
+// no native is on the C++ stack below this run loop (the outermost one), a
+// collection slice may run (java_collector.h).
+void JavaMachine::collectAtSafePoint() {
+    if (running_ == 1) cellCollector().collectSlice();
+}
+
 JavaMachine::RunState JavaMachine::run(Thread& t) {
     ++running_;
     active_.push_back(&t);
@@ -732,6 +740,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                 }
                 case Opcode::New: {
                     SAVE();
+                    if (cellCollector().wantsSlice()) [[unlikely]] collectAtSafePoint();
                     f->opArgc = in.b;
                     f->opBase = f->sp - in.b;
                     JavaContext context{*this, t.id, t.asynchronous};
@@ -747,6 +756,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                                                   std::span<const JavaValue>(stack + f->opBase, in.b)));
                 }
                 case Opcode::NewArray: {
+                    if (cellCollector().wantsSlice()) [[unlikely]] collectAtSafePoint();
                     const JavaValue& length = sp[-1];
                     const double n = length.isNumber() ? length.number() : -1;
                     if (!(n >= 0 && n <= kMaxArrayLength) || n != std::trunc(n)) RAISE("Invalid Java array length");

@@ -97,6 +97,7 @@ private:
     bool raise(Thread& thread, Error error);
     bool finishFrame(Thread& thread, Result<JavaValue> result);
     void drainResumes();
+    void collectAtSafePoint();
     std::unique_ptr<Thread> takeThread();
     void recycle(std::unique_ptr<Thread> thread);
 

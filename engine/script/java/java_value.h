@@ -3,8 +3,9 @@
 // The payload is a number (every numeric type: ints, floats, booleans as 1
 // and 0, characters as their code unit), a text, an object, an array, a
 // resource pair, a class name (a class used as a value), a "super" pair, or
-// nothing (null, void). Heap payloads are reference counted; values are
-// cheap to copy (32 bytes, no allocation for numbers).
+// nothing (null, void). Heap payloads are reference counted (cycles are
+// left to java_collector.h); values are cheap to copy (32 bytes, no
+// allocation for numbers).
 #pragma once
 
 #include <cstdint>
@@ -20,27 +21,67 @@
 
 namespace velk::java {
 
-// A reference-counted heap payload.
+class CellTracer;
+
+// Cells alive now, made and not yet freed (java_collector.h reads it).
+inline constinit std::size_t liveCellCount = 0;
+
+// A reference-counted heap payload. A count that drops to 0 frees the cell
+// at once; cells that refer to each other in a cycle are freed by the cycle
+// collector (java_collector.h). For it a cell that can hold references to
+// other cells is "traceable": it lists them (traceReferences) and can drop
+// them (dropReferences). A traceable cell whose count drops but stays above
+// 0 may have become garbage held only by a cycle, so it becomes a candidate
+// of the next collection: the collector keeps it in a buffer until then.
 class Cell {
 public:
-    Cell() = default;
     Cell(const Cell&) = delete;
     Cell& operator=(const Cell&) = delete;
-    virtual ~Cell() = default;
+    virtual ~Cell() { --liveCellCount; }
 
     void retain() { ++references_; }
+    // One out-of-line call for both slow cases (freeing, a new candidate)
+    // keeps the inlined decrement small.
     void release() {
-        if (--references_ == 0) delete this;
+        if (--references_ == 0 || (collector_ & kCandidateTest) == kTraceable) [[unlikely]] released();
     }
     std::uint32_t references() const { return references_; }
+    bool traceable() const { return collector_ & kTraceable; }
+
+    // Hands every traceable cell this cell holds a counted reference to
+    // (one call per reference) to the tracer. Cells that can hold no
+    // reference (texts, resource pairs) list nothing.
+    virtual void traceReferences(CellTracer& tracer) {}
+    // Drops every reference the cell holds; the collector breaks garbage
+    // cycles this way before it frees their cells.
+    virtual void dropReferences() {}
 
     // The number java.lang.Object.toString prints after "@": given on the
-    // payload's first toString, 0 until then. It sits in the padding after
-    // the reference count, so it costs no space on 64-bit targets.
+    // payload's first toString, 0 until then.
     std::uint32_t serial = 0;
 
+protected:
+    enum class Tracing : bool { Leaf, Traceable };
+    explicit Cell(Tracing tracing = Tracing::Leaf) : collector_(tracing == Tracing::Traceable ? kTraceable : 0) {
+        ++liveCellCount;
+    }
+
 private:
+    friend class CellCollector;
+    // The collector's word: flags, the colour of a collection in progress
+    // and the cell's place in the candidate buffer (slot + 1, 0: none).
+    static constexpr std::uint32_t kTraceable = 1;
+    static constexpr std::uint32_t kSideState = 2;  // a side table keeps state for this cell
+    static constexpr std::uint32_t kColourShift = 2;
+    static constexpr std::uint32_t kColourMask = 3u << kColourShift;
+    static constexpr std::uint32_t kSlotShift = 4;
+    static constexpr std::uint32_t kCandidateTest = kTraceable | ~((1u << kSlotShift) - 1);
+
+    [[gnu::cold]] void released();  // java_collector.cpp
+    void destroy();
+
     std::uint32_t references_ = 0;
+    std::uint32_t collector_ = 0;
 };
 
 // Holds one reference to a cell (the payload classes below use it for the
@@ -109,7 +150,11 @@ struct JavaArray;
 struct SuperPair;
 
 // Base for payloads that natives attach to values (handles to engine nodes).
-struct NativeCell : Cell {};
+// One that holds script values is traceable and lists them (see Cell).
+struct NativeCell : Cell {
+    NativeCell() = default;
+    explicit NativeCell(Tracing tracing) : Cell(tracing) {}
+};
 
 class JavaValue {
 public:
@@ -245,20 +290,27 @@ private:
 // objects have few fields, so a linear search over interned names is the
 // fastest lookup.
 struct JavaObject final : Cell {
-    explicit JavaObject(Symbol name) : className(name) {}
+    explicit JavaObject(Symbol name) : Cell(Tracing::Traceable), className(name) {}
     JavaValue* find(Symbol name);
     JavaValue& insert(Symbol name, JavaValue value);
+    void traceReferences(CellTracer& tracer) override;
+    void dropReferences() override;
 
     Symbol className;
     std::vector<std::pair<Symbol, JavaValue>> fields;
 };
 
 struct JavaArray final : Cell {
+    JavaArray() : Cell(Tracing::Traceable) {}
+    void traceReferences(CellTracer& tracer) override;
+    void dropReferences() override;
     std::vector<JavaValue> items;  // each with the resource mark it was stored with
 };
 
 struct SuperPair final : Cell {
-    SuperPair(JavaValue r, Symbol o) : receiver(std::move(r)), owner(o) {}
+    SuperPair(JavaValue r, Symbol o) : Cell(Tracing::Traceable), receiver(std::move(r)), owner(o) {}
+    void traceReferences(CellTracer& tracer) override;
+    void dropReferences() override;
     JavaValue receiver;
     Symbol owner;
 };

@@ -1,5 +1,6 @@
 #include "engine/script/natives/host_stubs.h"
 
+#include "engine/script/java/java_collector.h"
 #include "engine/script/natives/native_support.h"
 
 namespace velk::script {
@@ -25,8 +26,6 @@ Result<void> registerHostStubs(NativeRegistry& natives, NativeEnvironment& envir
         {"java.render.GfxEngine", "flush", {}},
         {"java.sound.Sound", "init", {}},
         {"java.io.Input", "enablePointingDevice", {}},
-        {"java.lang.GarbageCollector", "push", {"Object"}},
-        {"java.lang.GarbageCollector", "flush", {}},
     };
     for (const Stub& stub : stubs) {
         TRY(registerHostStub(natives, environment, stub.className, stub.method, stub.parameterTypes));
@@ -45,6 +44,24 @@ Result<void> registerHostStubs(NativeRegistry& natives, NativeEnvironment& envir
             natives.setField(java::intern("java.io.Controller"), java::intern("controlFile"), std::move(file));
             return voidResult();
         }));
+
+    // The script's word on its garbage, passed to the cycle collector: push
+    // names an object the script is done with (a candidate of the next
+    // collection), flush asks for a full collection. Both run at the next
+    // point where no native is running, not inside the call.
+    const std::string pushMessage = hostStubMessage("java.lang.GarbageCollector", "push", {"Object"});
+    TRY(natives.registerNative("java.lang.GarbageCollector", "push", {"Object"},
+                               [&environment, pushMessage](NativeCall& call) {
+                                   environment.say("native", pushMessage);
+                                   java::cellCollector().suggest(call.arguments[0].heapCell());
+                                   return voidResult();
+                               }));
+    const std::string flushMessage = hostStubMessage("java.lang.GarbageCollector", "flush", {});
+    TRY(natives.registerNative("java.lang.GarbageCollector", "flush", {}, [&environment, flushMessage](NativeCall&) {
+        environment.say("native", flushMessage);
+        java::cellCollector().requestFull();
+        return voidResult();
+    }));
 
     // A collector object scripts create and hand objects to; it keeps nothing.
     const std::string collectorMessage = hostStubMessage("java.lang.GarbageCollector", "<init>", {});

@@ -1,6 +1,7 @@
 // Calls the engine accepts and does not act on (host stubs: each reports
-// itself at level "native" and returns void), java.lang.GarbageCollector,
-// and the ground's water calls, which return without a report.
+// itself at level "native" and returns void), java.lang.GarbageCollector
+// (reported the same way, and passed on to the cycle collector), and the
+// ground's water calls, which return without a report.
 #pragma once
 
 #include "engine/base/result.h"

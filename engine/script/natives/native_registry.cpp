@@ -1,5 +1,7 @@
 #include "engine/script/natives/native_registry.h"
 
+#include "engine/script/java/java_collector.h"
+
 #include <algorithm>
 #include <format>
 
@@ -190,6 +192,8 @@ std::optional<HostResult> NativeRegistry::invoke(JavaContext& context, Symbol cl
             std::format("Async Java native requires invokeAsync: {}.{}", className->text, method->text)));
     }
     NativeCall call{context, receiver, arguments, entry->className, entry->method};
+    // A native may hold raw cell pointers while it runs scripts of its own.
+    const java::CollectionGuard guard;
     HostResult result = entry->function(call);
     if (result.kind() == HostResult::Kind::Suspend && !entry->asynchronous) {
         return HostResult::error(

@@ -26,11 +26,12 @@ class Worker {
     int phase;
     int runs;
     int mode;
+    Thread self;
     void run() {
         runs++;
         phase = 1;
-        if (mode == 1) { Main.thread.sleep(1000.0); }
-        if (mode == 2) { Main.thread.wait(); }
+        if (mode == 1) { self.sleep(1000.0); }
+        if (mode == 2) { self.wait(); }
         if (mode == 3) { int zero = 0; phase = 1 / zero; }
         phase = 2;
     }
@@ -42,7 +43,7 @@ class Main {
     static int order;
     static Lock lock = new Lock();
     static Lock other = new Lock();
-    static void make(int mode) { worker = new Worker(); worker.mode = mode; thread = new Thread(worker); }
+    static void make(int mode) { worker = new Worker(); worker.mode = mode; thread = new Thread(worker); worker.self = thread; }
     static void startAndLoop() { make(0); thread.start(); int i = 0; while (i < 10000) { i++; } seenInLoop = worker.phase; }
     static void startAndSleep() { make(0); thread.start(); Thread.sleep(0.0); seenInLoop = worker.phase; }
     static void startThread(int mode) { make(mode); thread.start(); }

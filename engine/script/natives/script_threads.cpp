@@ -27,7 +27,30 @@ Cell* structuredCell(const JavaValue& value) {
 }
 
 std::shared_ptr<ScriptThreads> ScriptThreads::create(NativeEnvironment& environment) {
-    return std::shared_ptr<ScriptThreads>(new ScriptThreads(environment));
+    std::shared_ptr<ScriptThreads> threads(new ScriptThreads(environment));
+    java::cellCollector().addSideTable(threads.get());
+    return threads;
+}
+
+ScriptThreads::~ScriptThreads() {
+    java::cellCollector().removeSideTable(this);
+    // The states go first, on their own: a thread object they free must not
+    // find the table half destroyed.
+    auto states = std::move(threads_);
+    threads_.clear();
+}
+
+void ScriptThreads::forget(Cell* cell) { threads_.erase(cell); }
+
+void ScriptThreads::settle(Cell* key) {
+    auto found = threads_.find(key);
+    if (found == threads_.end()) return;
+    ThreadState& state = found->second;
+    if (state.alive || state.startTimer || !state.sleeps.empty() || state.self.isNull()) return;
+    // Dropped last: it may free the thread object, whose state then goes
+    // (forget).
+    const JavaValue released = std::move(state.self);
+    state.self = JavaValue();
 }
 
 void ScriptThreads::failAll(const std::vector<ScriptWaiter>& waiters, const char* message) {
@@ -77,9 +100,10 @@ std::size_t ScriptThreads::monitorWaiters(const JavaValue& monitor) const {
 // ---------------------------------------------------------------- threads
 
 ScriptThreads::ThreadState& ScriptThreads::state(const JavaValue& thread) {
-    auto [entry, added] = threads_.try_emplace(structuredCell(thread));
+    Cell* key = structuredCell(thread);
+    auto [entry, added] = threads_.try_emplace(key);
     if (added) {
-        entry->second.self = thread;
+        java::cellCollector().watch(key);
         entry->second.stopped = disposed_;  // nothing runs after dispose
     }
     return entry->second;
@@ -90,6 +114,7 @@ Result<void> ScriptThreads::start(const JavaValue& thread) {
     if (state.alive || state.stopped) return {};
     if (!environment_.timers) return velk::fail("Java thread clock unavailable");
     state.alive = true;
+    state.self = thread;  // held while busy
     // A started thread must not run before the invocation that started it
     // has waited or ended. The run goes to a zero-delay timer, and timers run
     // only from TimerQueue::runDue, which the driver calls between script
@@ -106,7 +131,7 @@ void ScriptThreads::runThread(Cell* key) {
     if (found == threads_.end()) return;
     ThreadState& state = found->second;
     state.startTimer.reset();
-    if (!state.alive || state.stopped) return;
+    if (!state.alive || state.stopped) return settle(key);
     // run() of the thread's target; a thread without one runs its own run()
     // (a subclass of Thread that overrides it).
     JavaValue target = state.self;
@@ -116,7 +141,7 @@ void ScriptThreads::runThread(Cell* key) {
     if (!environment_.callAsync) {
         state.alive = false;
         environment_.say("error", "Thread.run: no script runner");
-        return;
+        return settle(key);
     }
     environment_.callAsync(target, "run", {}, [self = shared_from_this(), key](Result<JavaValue> outcome) {
         self->threadEnded(key, outcome);
@@ -129,6 +154,7 @@ void ScriptThreads::threadEnded(Cell* key, const Result<JavaValue>& outcome) {
     ThreadState& state = found->second;
     state.alive = false;
     if (!outcome && !state.stopped) environment_.say("error", "Thread.run: " + outcome.error().message());
+    settle(key);
 }
 
 void ScriptThreads::stop(const JavaValue& thread) {
@@ -155,6 +181,7 @@ void ScriptThreads::stop(const JavaValue& thread) {
         std::erase_if(waiters, [](const MonitorWaiter& entry) { return entry.threadWait; });
         if (waiters.empty()) monitors_.erase(monitor);
     }
+    settle(structuredCell(thread));
     failAll(failed, kThreadStopped);
 }
 
@@ -167,14 +194,20 @@ Result<void> ScriptThreads::sleep(const JavaValue* thread, double milliseconds, 
     const std::uint64_t id = nextSleep_++;
     const TimerId timer = environment_.timers->add(delay, [self = shared_from_this(), id] { self->wake(id); });
     sleeps_.emplace(id, Sleep{waiter, timer, key});
-    if (key) threads_.at(key).sleeps.push_back(id);
+    if (key) {
+        ThreadState& state = threads_.at(key);
+        state.sleeps.push_back(id);
+        state.self = *thread;  // held while busy
+    }
     return {};
 }
 
 void ScriptThreads::forgetSleep(Cell* thread, std::uint64_t sleepId) {
     if (!thread) return;
     auto found = threads_.find(thread);
-    if (found != threads_.end()) std::erase(found->second.sleeps, sleepId);
+    if (found == threads_.end()) return;
+    std::erase(found->second.sleeps, sleepId);
+    settle(thread);
 }
 
 void ScriptThreads::wake(std::uint64_t sleepId) {
@@ -201,8 +234,11 @@ void ScriptThreads::dispose() {
         state.sleeps.clear();
     }
     // Threads made from now on start stopped (see state()), so the states
-    // can go, and with them the thread objects they hold.
+    // can go, and with them the thread objects they hold (moved out first:
+    // a thread object they free reports its freeing to this table).
+    auto states = std::move(threads_);
     threads_.clear();
+    states.clear();
     // Sleeps in the order they began.
     std::vector<std::pair<std::uint64_t, Sleep>> sleeps(sleeps_.begin(), sleeps_.end());
     sleeps_.clear();

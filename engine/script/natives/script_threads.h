@@ -9,8 +9,12 @@
 // after the current script has waited or ended.
 //
 // State is kept per payload (the heap cell behind an object value) in side
-// tables that hold a reference to it, so a payload that has state cannot be
-// freed and its address reused by another object while the state lives.
+// tables. A monitor with waiters holds its payload. A thread's state holds
+// the thread object only while the thread is busy (alive, about to run, or
+// sleeping), so that a running thread is a root of the cycle collector and
+// an idle one can be collected with whatever refers to it (the worker that
+// keeps its own thread in a field); the collector reports an idle thread
+// object's freeing, and its state goes with it.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "engine/base/result.h"
+#include "engine/script/java/java_collector.h"
 #include "engine/script/java/java_machine.h"
 #include "engine/script/java/java_value.h"
 #include "engine/script/natives/native_registry.h"
@@ -40,10 +45,10 @@ struct ScriptWaiter {
 // identity, hence a monitor, a thread state or a toString serial.
 java::Cell* structuredCell(const JavaValue& value);
 
-class ScriptThreads : public std::enable_shared_from_this<ScriptThreads> {
+class ScriptThreads : public std::enable_shared_from_this<ScriptThreads>, private java::CellSideTable {
 public:
     struct ThreadState {
-        JavaValue self;  // the thread object (holds its payload)
+        JavaValue self;  // the thread object while the thread is busy, else null
         bool alive = false;
         bool stopped = false;
         std::int32_t priority = 0;
@@ -90,9 +95,17 @@ public:
 
     std::size_t monitorWaiters(const JavaValue& monitor) const;
     std::size_t pendingSleeps() const { return sleeps_.size(); }
+    std::size_t threadStates() const { return threads_.size(); }
+
+    ~ScriptThreads() override;
 
 private:
     explicit ScriptThreads(NativeEnvironment& environment) : environment_(environment) {}
+
+    // A thread object that is freed takes its state along.
+    void forget(java::Cell* cell) override;
+    // Lets go of the thread object once the thread is idle.
+    void settle(java::Cell* key);
 
     struct MonitorWaiter {
         ScriptWaiter waiter;
