@@ -36,16 +36,34 @@ Symbol receiverClass(const JavaValue& v) {
     return v.className();
 }
 
+// Stores a value into a place of a declared type (a local's slot, an
+// object's field entry): a value of that type as it is, any other coerced.
+[[gnu::always_inline]] inline void storeCoerced(JavaValue& place, JavaValue&& v, Symbol type) {
+    if (v.type() == type) [[likely]] {
+        v.setNumericLiteral(false);
+        place = std::move(v);
+    } else {
+        place = coerce(std::move(v), type);
+    }
+}
+
 // Pops the top into a slot, coerced to the slot's declared type.
 [[gnu::always_inline]] inline void storeTop(JavaValue* slots, JavaValue*& sp, Symbol type, unsigned slot) {
-    JavaValue& v = *--sp;
-    if (v.type() == type) {
-        v.setNumericLiteral(false);
-        slots[slot] = std::move(v);
-    } else {
-        slots[slot] = coerce(std::move(v), type);
-        v = JavaValue();
-    }
+    storeCoerced(slots[slot], std::move(*--sp), type);
+}
+
+// The object's own field entry of that name, if the target is an object
+// holding one: reads and writes of it need no host.
+[[gnu::always_inline]] inline JavaValue* ownField(const JavaValue& target, Symbol name) {
+    JavaObject* object = target.object();
+    return object ? object->find(name) : nullptr;
+}
+
+// "<" as the loop tests use it: numbers directly, anything else as the
+// comparison rules read it.
+[[gnu::always_inline]] inline bool lessThan(const JavaValue& left, const JavaValue& right) {
+    if (left.isNumber() && right.isNumber()) [[likely]] return left.number() < right.number();
+    return compareNumber(left) < compareNumber(right);
 }
 
 // A loop counter's step: +1, or -1 when `down`; a plain int in place, any
@@ -102,6 +120,29 @@ Symbol receiverClass(const JavaValue& v) {
     }
     out.setNumber(intType, std::int32_t(std::uint32_t(std::uint64_t(r))));
     return true;
+}
+
+// left op right into `out` (which may be `left`): plain ints at once, the
+// rest by the general rules out of line.
+[[gnu::noinline]] std::optional<Error> binarySlow(Op op, const JavaValue& left, const JavaValue& right, JavaValue& out) {
+    Result<JavaValue> result = binaryOperation(op, left, right);
+    if (!result) return std::move(result).error();
+    out = std::move(*result);
+    return std::nullopt;
+}
+[[gnu::always_inline]] inline std::optional<Error> binaryInto(Op op, const JavaValue& left, const JavaValue& right,
+                                                              Symbol intType, JavaValue& out) {
+    if (intBinary(op, left, right, intType, out)) [[likely]] return std::nullopt;
+    return binarySlow(op, left, right, out);
+}
+
+// The element an index names, or null when the value is no array or the
+// index is not a whole number inside it.
+[[gnu::always_inline]] inline JavaValue* arrayElement(const JavaValue& arrayValue, const JavaValue& index) {
+    JavaArray* array = arrayValue.array();
+    const double i = index.isNumber() ? index.number() : -1;
+    if (!array || !(i >= 0 && i < double(array->items.size())) || i != std::trunc(i)) return nullptr;
+    return &array->items[std::size_t(i)];
 }
 
 }  // namespace
@@ -420,6 +461,16 @@ bool JavaMachine::deliver(Thread& t, HostResult result) {
     }
 }
 
+// Writes a member of an object or class value: an object's own entry keeps
+// its type, anything else the host sets.
+Result<void> JavaMachine::setMember(const JavaValue& target, Symbol name, JavaValue value) {
+    if (JavaValue* field = ownField(target, name)) {
+        storeCoerced(*field, std::move(value), field->type());
+        return {};
+    }
+    return host_.set(target, name, std::move(value));
+}
+
 // ---------------------------------------------------------------- the run loop
 
 JavaMachine::RunState JavaMachine::run(Thread& t) {
@@ -449,11 +500,18 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
         if (!deliver(t, (expr))) goto stopped;      \
         goto reload;                                \
     } while (0)
-#define RAISE(message)                              \
-    do {                                            \
-        SAVE();                                     \
-        if (!raise(t, Error(message))) goto stopped; \
-        goto reload;                                \
+#define FAULT(error)                                 \
+    do {                                             \
+        SAVE();                                      \
+        if (!raise(t, (error))) goto stopped;        \
+        goto reload;                                 \
+    } while (0)
+#define RAISE(message) FAULT(Error(message))
+// Counts steps against the budget of the outermost call.
+#define SPEND(steps)                                                                   \
+    do {                                                                               \
+        remaining_ -= (steps);                                                         \
+        if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded");      \
     } while (0)
 
         for (;;) {
@@ -461,19 +519,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
             switch (in.op) {
                 case Opcode::Const: *sp++ = code.constants[std::size_t(in.c)]; break;
                 case Opcode::Load: *sp++ = slots[in.c]; break;
-                case Opcode::Store: {
-                    JavaValue& slot = slots[in.c];
-                    JavaValue& v = *--sp;
-                    const Symbol type = code.slotTypes[std::size_t(in.c)];
-                    if (v.type() == type) {
-                        v.setNumericLiteral(false);
-                        slot = std::move(v);
-                    } else {
-                        slot = coerce(std::move(v), type);
-                        v = JavaValue();
-                    }
-                    break;
-                }
+                case Opcode::Store: storeTop(slots, sp, code.slotTypes[std::size_t(in.c)], unsigned(in.c)); break;
                 case Opcode::StoreKeep: {
                     JavaValue& v = sp[-1];
                     const Symbol type = code.slotTypes[std::size_t(in.c)];
@@ -496,11 +542,9 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     *sp++ = JavaValue::cell(b.superType, PayloadKind::Super, new SuperPair(f->receiver, f->method->owner));
                     break;
                 case Opcode::GetName: {
-                    if (JavaObject* object = f->receiver.object()) {
-                        if (const JavaValue* field = object->find(code.symbols[std::size_t(in.c)])) {
-                            *sp++ = *field;
-                            break;
-                        }
+                    if (const JavaValue* field = ownField(f->receiver, code.symbols[std::size_t(in.c)])) {
+                        *sp++ = *field;
+                        break;
                     }
                     JavaCallSite& site = code.sites[pc - 1];
                     if (site.className && site.receiverClass == receiverClass(f->receiver) &&
@@ -516,31 +560,15 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     JavaContext context{*this, t.id, t.asynchronous};
                     DELIVER(host_.get(context, f->receiver, f->opName));
                 }
-                case Opcode::SetName: {
-                    JavaValue v = std::move(*--sp);
-                    if (JavaObject* object = f->receiver.object()) {
-                        if (JavaValue* field = object->find(code.symbols[std::size_t(in.c)])) {
-                            if (field->type() == v.type()) {
-                                v.setNumericLiteral(false);
-                                *field = std::move(v);
-                            } else {
-                                *field = coerce(std::move(v), field->type());
-                            }
-                            break;
-                        }
-                    }
-                    if (auto stored = host_.set(f->receiver, code.symbols[std::size_t(in.c)], std::move(v)); !stored) {
-                        RAISE(std::move(stored).error().message());
+                case Opcode::SetName:
+                    if (auto stored = setMember(f->receiver, code.symbols[std::size_t(in.c)], std::move(*--sp)); !stored) {
+                        FAULT(std::move(stored).error());
                     }
                     break;
-                }
                 case Opcode::GetMember: {
-                    // An object's own field entry answers without the host.
-                    if (JavaObject* object = sp[-1].object()) {
-                        if (const JavaValue* field = object->find(code.symbols[std::size_t(in.c)])) {
-                            sp[-1] = JavaValue(*field);
-                            break;
-                        }
+                    if (const JavaValue* field = ownField(sp[-1], code.symbols[std::size_t(in.c)])) {
+                        sp[-1] = JavaValue(*field);
+                        break;
                     }
                     SAVE();
                     f->opBase = f->sp - 1;
@@ -548,47 +576,27 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     DELIVER(host_.get(context, sp[-1], code.symbols[std::size_t(in.c)]));
                 }
                 case Opcode::GetMemberT: {
-                    if (JavaObject* object = slots[in.b].object()) {
-                        if (const JavaValue* field = object->find(code.symbols[std::size_t(in.c)])) {
-                            *sp++ = *field;
-                            break;
-                        }
+                    if (const JavaValue* field = ownField(slots[in.b], code.symbols[std::size_t(in.c)])) {
+                        *sp++ = *field;
+                        break;
                     }
                     SAVE();
                     f->opBase = f->sp;
                     JavaContext context{*this, t.id, t.asynchronous};
                     DELIVER(host_.get(context, slots[in.b], code.symbols[std::size_t(in.c)]));
                 }
-                case Opcode::SetMemberT: {
-                    JavaValue v = std::move(*--sp);
-                    // An object's existing entry keeps its type.
-                    if (JavaObject* object = slots[in.b].object()) {
-                        if (JavaValue* field = object->find(code.symbols[std::size_t(in.c)])) {
-                            if (field->type() == v.type()) {
-                                v.setNumericLiteral(false);
-                                *field = std::move(v);
-                            } else {
-                                *field = coerce(std::move(v), field->type());
-                            }
-                            break;
-                        }
-                    }
-                    if (auto stored = host_.set(slots[in.b], code.symbols[std::size_t(in.c)], std::move(v)); !stored) {
-                        RAISE(std::move(stored).error().message());
+                case Opcode::SetMemberT:
+                    if (auto stored = setMember(slots[in.b], code.symbols[std::size_t(in.c)], std::move(*--sp)); !stored) {
+                        FAULT(std::move(stored).error());
                     }
                     break;
-                }
                 case Opcode::GetIndex:
                 case Opcode::GetIndexT: {
                     const bool temps = in.op == Opcode::GetIndexT;
                     const JavaValue& arrayValue = temps ? slots[in.c] : sp[-2];
-                    const JavaValue& index = temps ? slots[in.b] : sp[-1];
-                    JavaArray* array = arrayValue.array();
-                    const double i = index.isNumber() ? index.number() : -1;
-                    if (!array || !(i >= 0 && i < double(array->items.size())) || i != std::trunc(i)) {
-                        RAISE("Invalid Java array index");
-                    }
-                    JavaValue element = array->items[std::size_t(i)];
+                    const JavaValue* at = arrayElement(arrayValue, temps ? slots[in.b] : sp[-1]);
+                    if (!at) RAISE("Invalid Java array index");
+                    JavaValue element = *at;
                     element.retype(arrayValue.type()->element);
                     if (!temps) {
                         sp[-1] = JavaValue();
@@ -601,28 +609,20 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                 }
                 case Opcode::SetIndexT: {
                     const JavaValue& arrayValue = slots[in.c];
-                    const JavaValue& index = slots[in.b];
-                    JavaArray* array = arrayValue.array();
-                    const double i = index.isNumber() ? index.number() : -1;
-                    if (!array || !(i >= 0 && i < double(array->items.size())) || i != std::trunc(i)) {
-                        RAISE("Invalid Java array index");
-                    }
+                    JavaValue* at = arrayElement(arrayValue, slots[in.b]);
+                    if (!at) RAISE("Invalid Java array index");
                     JavaValue v = std::move(*--sp);
                     ValueMarks* marks = v.marks();
                     if (marks) marks->retain();
                     JavaValue stored = coerce(std::move(v), arrayValue.type()->element);
                     stored.setMarks(marks);
                     if (marks) marks->release();
-                    array->items[std::size_t(i)] = std::move(stored);
+                    *at = std::move(stored);
                     break;
                 }
                 case Opcode::Binary: {
                     JavaValue& left = sp[-2];
-                    if (!intBinary(Op(in.a), left, sp[-1], intType, left)) {
-                        Result<JavaValue> result = binaryOperation(Op(in.a), left, sp[-1]);
-                        if (!result) RAISE(std::move(result).error().message());
-                        left = std::move(*result);
-                    }
+                    if (auto failed = binaryInto(Op(in.a), left, sp[-1], intType, left)) FAULT(std::move(*failed));
                     *--sp = JavaValue();
                     if (in.b) storeTop(slots, sp, code.slotTypes[in.b - 1u], in.b - 1u);
                     break;
@@ -632,11 +632,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     const JavaValue& left = slots[in.b];
                     const JavaValue& right =
                         in.op == Opcode::BinaryLL ? slots[in.c] : code.constants[std::size_t(in.c)];
-                    if (!intBinary(Op(in.a), left, right, intType, *sp)) {
-                        Result<JavaValue> result = binaryOperation(Op(in.a), left, right);
-                        if (!result) RAISE(std::move(result).error().message());
-                        *sp = std::move(*result);
-                    }
+                    if (auto failed = binaryInto(Op(in.a), left, right, intType, *sp)) FAULT(std::move(*failed));
                     ++sp;
                     break;
                 }
@@ -645,11 +641,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     JavaValue& left = sp[-1];
                     const JavaValue& right =
                         in.op == Opcode::BinaryL ? slots[in.c] : code.constants[std::size_t(in.c)];
-                    if (!intBinary(Op(in.a), left, right, intType, left)) {
-                        Result<JavaValue> result = binaryOperation(Op(in.a), left, right);
-                        if (!result) RAISE(std::move(result).error().message());
-                        left = std::move(*result);
-                    }
+                    if (auto failed = binaryInto(Op(in.a), left, right, intType, left)) FAULT(std::move(*failed));
                     if (in.b) storeTop(slots, sp, code.slotTypes[in.b - 1u], in.b - 1u);
                     break;
                 }
@@ -676,10 +668,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     break;
                 }
                 case Opcode::LessJumpFalse: {
-                    const JavaValue& left = sp[-2];
-                    const JavaValue& right = sp[-1];
-                    const bool less = left.isNumber() && right.isNumber() ? left.number() < right.number()
-                                                                          : compareNumber(left) < compareNumber(right);
+                    const bool less = lessThan(sp[-2], sp[-1]);
                     sp[-1] = JavaValue();
                     sp[-2] = JavaValue();
                     sp -= 2;
@@ -692,9 +681,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     const std::int32_t operand = instrs[pc++].c;
                     const JavaValue& right =
                         in.op == Opcode::LessJumpFalseLL ? slots[operand] : code.constants[std::size_t(operand)];
-                    const bool less = left.isNumber() && right.isNumber() ? left.number() < right.number()
-                                                                          : compareNumber(left) < compareNumber(right);
-                    if (!less) pc = std::uint32_t(in.c);
+                    if (!lessThan(left, right)) pc = std::uint32_t(in.c);
                     break;
                 }
                 case Opcode::Data: break;
@@ -719,14 +706,19 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                         target = &pair->receiver;
                     }
                     JavaCallSite& site = code.sites[pc - 1];
-                    if (!start && site.method) {
-                        if (const Symbol key = receiverClass(*target); key && key == site.receiverClass) {
+                    const std::span<const JavaValue> arguments(stack + f->sp - argc, argc);
+                    if (!start && site.receiverClass && receiverClass(*target) == site.receiverClass &&
+                        (!site.keyed || site.fits(arguments, host_.namesGeneration()))) {
+                        if (site.method) {
                             if (!pushFrame(t, *site.method, *target, f->sp - argc, argc, f->opBase, {})) goto stopped;
                             goto reload;
                         }
+                        if (site.native) {
+                            JavaContext context{*this, t.id, t.asynchronous};
+                            DELIVER(host_.callKept(context, *target, code.symbols[std::size_t(in.c)], arguments, site));
+                        }
                     }
                     JavaContext context{*this, t.id, t.asynchronous};
-                    const std::span<const JavaValue> arguments(stack + f->sp - argc, argc);
                     DELIVER(host_.call(context, *target, code.symbols[std::size_t(in.c)], arguments, start, site));
                 }
                 case Opcode::New: {
@@ -770,19 +762,17 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     if (!finishFrame(t, defaultResult(f->method->result))) goto stopped;
                     goto reload;
                 case Opcode::Step:
-                    remaining_ -= in.c;
-                    if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded");
+                    SPEND(in.c);
                     break;
                 case Opcode::Loop:
-                    remaining_ -= in.b;
-                    if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded");
+                    SPEND(in.b);
                     pc = std::uint32_t(singleIteration_ ? in.c : instrs[pc].c);
                     break;
                 case Opcode::Fail: RAISE(code.constants[std::size_t(in.c)].text());
                 case Opcode::FieldInit: {
                     JavaValue v = coerce(std::move(*--sp), code.symbols[in.b]);
                     if (auto stored = host_.set(f->receiver, code.symbols[std::size_t(in.c)], std::move(v)); !stored) {
-                        RAISE(std::move(stored).error().message());
+                        FAULT(std::move(stored).error());
                     }
                     break;
                 }
@@ -790,7 +780,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     const Symbol name = code.symbols[std::size_t(in.c)];
                     if (JavaObject* object = f->receiver.object(); object && object->find(name)) break;
                     if (auto stored = host_.set(f->receiver, name, defaultValue(code.symbols[in.b])); !stored) {
-                        RAISE(std::move(stored).error().message());
+                        FAULT(std::move(stored).error());
                     }
                     break;
                 }
@@ -798,45 +788,32 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     const Instr data = instrs[pc];
                     const Instr test = instrs[pc + 1];
                     if (auto failed = stepLocal(slots[data.b], in.a, intType, code.slotTypes[data.b])) {
-                        RAISE(std::move(failed)->message());
+                        FAULT(std::move(*failed));
                     }
-                    remaining_ -= in.b;
-                    if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded");
+                    SPEND(in.b);
                     if (singleIteration_) {
                         pc = std::uint32_t(in.c);
                         break;
                     }
                     const JavaValue& left = slots[test.b];
                     const JavaValue& right = test.a ? slots[test.c] : code.constants[std::size_t(test.c)];
-                    const bool less = left.isNumber() && right.isNumber() ? left.number() < right.number()
-                                                                          : compareNumber(left) < compareNumber(right);
-                    pc = std::uint32_t(less ? data.c : in.c);
+                    pc = std::uint32_t(lessThan(left, right) ? data.c : in.c);
                     break;
                 }
                 case Opcode::IncLoop: {
                     const Instr data = instrs[pc];
                     if (auto failed = stepLocal(slots[data.b], in.a, intType, code.slotTypes[data.b])) {
-                        RAISE(std::move(failed)->message());
+                        FAULT(std::move(*failed));
                     }
-                    remaining_ -= in.b;
-                    if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded");
+                    SPEND(in.b);
                     pc = std::uint32_t(singleIteration_ ? in.c : data.c);
                     break;
                 }
-                case Opcode::IncLocal: {
-                    JavaValue& slot = slots[in.c];
-                    if (slot.type() == intType && slot.isNumber() && !slot.marks()) {
-                        const double n = slot.number() + (in.a ? -1 : 1);
-                        slot.setNumber(intType, toInt32Fast(n));
-                        break;
+                case Opcode::IncLocal:
+                    if (auto failed = stepLocal(slots[in.c], in.a, intType, code.slotTypes[std::size_t(in.c)])) {
+                        FAULT(std::move(*failed));
                     }
-                    Result<JavaValue> result = binaryOperation(in.a ? Op::Sub : Op::Add, slot, JavaValue::integer(1));
-                    if (!result) RAISE(std::move(result).error().message());
-                    const Symbol type = code.slotTypes[std::size_t(in.c)];
-                    slot = result->type() == type ? std::move(*result) : coerce(std::move(*result), type);
-                    slot.setNumericLiteral(false);
                     break;
-                }
             }
         }
     reload:
@@ -845,6 +822,8 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
 #undef SAVE
 #undef DELIVER
 #undef RAISE
+#undef FAULT
+#undef SPEND
 stopped:
     active_.pop_back();
     --running_;
