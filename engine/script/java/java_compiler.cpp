@@ -9,7 +9,7 @@ namespace velk::java {
 
 std::string_view opcodeName(Opcode op) {
     switch (op) {
-#define VELK_JAVA_OPCODE_NAME(name) \
+#define VELK_JAVA_OPCODE_NAME(name, flow) \
     case Opcode::name: return #name;
         VELK_JAVA_OPCODES(VELK_JAVA_OPCODE_NAME)
 #undef VELK_JAVA_OPCODE_NAME
@@ -53,20 +53,7 @@ public:
 
     // ---- emission ----
     int emit(Opcode op, int delta, std::int32_t c = 0, std::uint16_t b = 0, std::uint8_t a = 0, int line = 0) {
-        switch (op) {
-            case Opcode::Jump:
-            case Opcode::JumpFalse:
-            case Opcode::JumpTrue:
-            case Opcode::CaseJump:
-            case Opcode::LessJumpFalse:
-            case Opcode::LessJumpFalseLK:
-            case Opcode::LessJumpFalseLL:
-            case Opcode::Loop:
-            case Opcode::Return:
-            case Opcode::ReturnDefault:
-            case Opcode::Fail: stepAt_ = -1; break;  // the straight line ends
-            default: break;
-        }
+        if (opcodeJumps(op)) stepAt_ = -1;  // the straight line ends
         code_.instrs.push_back(Instr{op, a, b, c});
         code_.lines.push_back(line);
         depth_ += delta;
@@ -452,6 +439,11 @@ public:
                 }
                 return;
             case ExprKind::Member:
+                if (const int slot = localSlot(*e.left); slot >= 0) {
+                    // A member of a local: read straight from its slot.
+                    emit(Opcode::GetMemberT, 1, symbol(e.text), std::uint16_t(slot), 0, line);
+                    return;
+                }
                 value(*e.left);
                 emit(Opcode::GetMember, 0, symbol(e.text), 0, 0, line);
                 return;
@@ -554,7 +546,26 @@ public:
         int line = 0;
     };
 
-    Target resolve(const Expr& target) {
+    // The slot of a local that instructions can address directly, or -1.
+    static int localSlot(const Expr& e) { return e.kind == ExprKind::Name && e.slot >= 0 && e.slot < 0xFFFF ? e.slot : -1; }
+
+    // Whether evaluating `e` may assign the local in `slot`.
+    static bool assignsSlot(const Expr* e, int slot) {
+        if (!e) return false;
+        const bool writes = e->kind == ExprKind::Assign || e->kind == ExprKind::Postfix ||
+                            (e->kind == ExprKind::Unary && (e->op == Op::Inc || e->op == Op::Dec));
+        if (writes && e->left && e->left->kind == ExprKind::Name && e->left->slot == slot) return true;
+        if (assignsSlot(e->left.get(), slot) || assignsSlot(e->right.get(), slot) || assignsSlot(e->extra.get(), slot)) {
+            return true;
+        }
+        for (const auto& item : e->items) {
+            if (assignsSlot(item.get(), slot)) return true;
+        }
+        return false;
+    }
+
+    // `later`: what is evaluated between resolving the target and writing it.
+    Target resolve(const Expr& target, const Expr* later = nullptr) {
         Target t;
         t.line = target.line;
         switch (target.kind) {
@@ -570,6 +581,11 @@ public:
             case ExprKind::Member:
                 t.kind = Target::Kind::Member;
                 t.name = symbol(target.text);
+                if (const int slot = localSlot(*target.left); slot >= 0 && !assignsSlot(later, slot)) {
+                    // The object is a local the rest cannot change: address its slot.
+                    t.objectTemp = slot;
+                    break;
+                }
                 value(*target.left);
                 t.objectTemp = temp();
                 emit(Opcode::StoreRaw, -1, t.objectTemp);
@@ -626,7 +642,7 @@ public:
 
     void assignment(const Expr& e, bool needValue) {
         TempScope temps(*this);
-        const Target t = resolve(*e.left);
+        const Target t = resolve(*e.left, e.right.get());
         if (e.op == Op::Assign) {
             value(*e.right);
         } else {

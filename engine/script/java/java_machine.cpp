@@ -70,7 +70,7 @@ Symbol receiverClass(const JavaValue& v) {
 // other value by the binary rules, coerced back to the local's type.
 [[gnu::always_inline]] inline std::optional<Error> stepLocal(JavaValue& slot, bool down, Symbol intType,
                                                              Symbol slotType) {
-    if (slot.type() == intType && slot.isNumber() && !slot.marks()) [[likely]] {
+    if (slot.isPlainNumber(intType)) [[likely]] {
         slot.setNumber(intType, toInt32Fast(slot.number() + (down ? -1 : 1)));
         return std::nullopt;
     }
@@ -85,8 +85,7 @@ Symbol receiverClass(const JavaValue& v) {
 // Returns false to leave the operation to binaryOperation (which also
 // reports division by zero).
 [[gnu::always_inline]] inline bool intBinary(Op op, const JavaValue& left, const JavaValue& right, Symbol intType, JavaValue& out) {
-    if (left.type() != intType || right.type() != intType || !left.isNumber() || !right.isNumber() || left.marks() ||
-        right.marks()) {
+    if (!left.isPlainNumber(intType) || !right.isPlainNumber(intType)) {
         return false;
     }
     const auto x = std::int64_t(left.number()), y = std::int64_t(right.number());
@@ -143,6 +142,15 @@ Symbol receiverClass(const JavaValue& v) {
     const double i = index.isNumber() ? index.number() : -1;
     if (!array || !(i >= 0 && i < double(array->items.size())) || i != std::trunc(i)) return nullptr;
     return &array->items[std::size_t(i)];
+}
+
+// An array element takes the value coerced to the element type, with the
+// marks the value had.
+void storeElement(JavaValue& element, JavaValue v, Symbol elementType) {
+    CellRef<ValueMarks> marks(v.marks());
+    JavaValue stored = coerce(std::move(v), elementType);
+    stored.setMarks(marks.get());
+    element = std::move(stored);
 }
 
 }  // namespace
@@ -368,6 +376,19 @@ bool JavaMachine::pushFrame(Thread& t, const ExecutableMethod& method, JavaValue
     return true;
 }
 
+// Ends the top frame with a value for a caller that waits for it on its own
+// stack (no continuation, not the outermost frame): what most returns are.
+static void returnToCaller(JavaMachine::Thread& t, int& depth, JavaValue result) {
+    const Frame& frame = t.frames.back();
+    --depth;
+    t.clear(frame.base, frame.sp);
+    t.frames.pop_back();
+    Frame& caller = t.frames.back();
+    t.clear(caller.opBase, caller.sp);
+    t.stack[caller.opBase] = std::move(result);
+    caller.sp = caller.opBase + 1;
+}
+
 // Ends the top frame with a result or failure and answers its caller.
 // Returns whether the thread goes on running.
 bool JavaMachine::finishFrame(Thread& t, Result<JavaValue> result) {
@@ -478,6 +499,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
     active_.push_back(&t);
     const BuiltinSymbols& b = builtins();
     const Symbol intType = b.intType;
+
 
     while (!t.frames.empty()) {
         Frame* f = &t.frames.back();
@@ -596,14 +618,16 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     const JavaValue& arrayValue = temps ? slots[in.c] : sp[-2];
                     const JavaValue* at = arrayElement(arrayValue, temps ? slots[in.b] : sp[-1]);
                     if (!at) RAISE("Invalid Java array index");
-                    JavaValue element = *at;
-                    element.retype(arrayValue.type()->element);
                     if (!temps) {
-                        sp[-1] = JavaValue();
-                        --sp;
+                        // A copy first: the array goes when its place on the stack takes the element.
+                        JavaValue element = *at;
+                        element.retype(arrayValue.type()->element);
+                        *--sp = JavaValue();
                         sp[-1] = std::move(element);
                     } else {
-                        *sp++ = std::move(element);
+                        *sp = *at;
+                        sp->retype(arrayValue.type()->element);
+                        ++sp;
                     }
                     break;
                 }
@@ -611,13 +635,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     const JavaValue& arrayValue = slots[in.c];
                     JavaValue* at = arrayElement(arrayValue, slots[in.b]);
                     if (!at) RAISE("Invalid Java array index");
-                    JavaValue v = std::move(*--sp);
-                    ValueMarks* marks = v.marks();
-                    if (marks) marks->retain();
-                    JavaValue stored = coerce(std::move(v), arrayValue.type()->element);
-                    stored.setMarks(marks);
-                    if (marks) marks->release();
-                    *at = std::move(stored);
+                    storeElement(*at, std::move(*--sp), arrayValue.type()->element);
                     break;
                 }
                 case Opcode::Binary: {
@@ -754,6 +772,10 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     JavaValue result = std::move(*--sp);
                     if (result.type()->typeClass == TypeClass::Void) result = defaultResult(f->method->result);
                     SAVE();
+                    if (!f->then && !f->outermost) [[likely]] {
+                        returnToCaller(t, depth_, std::move(result));
+                        goto reload;
+                    }
                     if (!finishFrame(t, std::move(result))) goto stopped;
                     goto reload;
                 }
@@ -770,8 +792,9 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     break;
                 case Opcode::Fail: RAISE(code.constants[std::size_t(in.c)].text());
                 case Opcode::FieldInit: {
-                    JavaValue v = coerce(std::move(*--sp), code.symbols[in.b]);
-                    if (auto stored = host_.set(f->receiver, code.symbols[std::size_t(in.c)], std::move(v)); !stored) {
+                    if (auto stored = host_.set(f->receiver, code.symbols[std::size_t(in.c)],
+                                                coerce(std::move(*--sp), code.symbols[in.b]));
+                        !stored) {
                         FAULT(std::move(stored).error());
                     }
                     break;
