@@ -372,7 +372,7 @@ bool JavaMachine::pushFrame(Thread& t, const ExecutableMethod& method, JavaValue
     frame.base = argumentBase;
     frame.sp = argumentBase + std::uint32_t(code.frameSize);
     frame.receiver = std::move(receiver);
-    frame.then = std::move(then);
+    if (then) frame.then = std::move(then);  // (moving an empty one still costs a swap)
     return true;
 }
 
