@@ -129,11 +129,14 @@ Symbol receiverClass(const JavaValue& v) {
     out = std::move(*result);
     return std::nullopt;
 }
-[[gnu::always_inline]] inline std::optional<Error> binaryInto(Op op, const JavaValue& left, const JavaValue& right,
-                                                              Symbol intType, JavaValue& out) {
-    if (intBinary(op, left, right, intType, out)) [[likely]] return std::nullopt;
-    return binarySlow(op, left, right, out);
-}
+// As a macro so that the fast path costs no result object: FAULT leaves
+// the loop with the failure.
+#define BINARY_INTO(op, left, right, out)                                                     \
+    do {                                                                                      \
+        if (!intBinary((op), (left), (right), intType, (out))) [[unlikely]] {                 \
+            if (auto failed = binarySlow((op), (left), (right), (out))) FAULT(std::move(*failed)); \
+        }                                                                                     \
+    } while (0)
 
 // The element an index names, or null when the value is no array or the
 // index is not a whole number inside it.
@@ -640,7 +643,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                 }
                 case Opcode::Binary: {
                     JavaValue& left = sp[-2];
-                    if (auto failed = binaryInto(Op(in.a), left, sp[-1], intType, left)) FAULT(std::move(*failed));
+                    BINARY_INTO(Op(in.a), left, sp[-1], left);
                     *--sp = JavaValue();
                     if (in.b) storeTop(slots, sp, code.slotTypes[in.b - 1u], in.b - 1u);
                     break;
@@ -650,7 +653,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     const JavaValue& left = slots[in.b];
                     const JavaValue& right =
                         in.op == Opcode::BinaryLL ? slots[in.c] : code.constants[std::size_t(in.c)];
-                    if (auto failed = binaryInto(Op(in.a), left, right, intType, *sp)) FAULT(std::move(*failed));
+                    BINARY_INTO(Op(in.a), left, right, *sp);
                     ++sp;
                     break;
                 }
@@ -659,7 +662,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     JavaValue& left = sp[-1];
                     const JavaValue& right =
                         in.op == Opcode::BinaryL ? slots[in.c] : code.constants[std::size_t(in.c)];
-                    if (auto failed = binaryInto(Op(in.a), left, right, intType, left)) FAULT(std::move(*failed));
+                    BINARY_INTO(Op(in.a), left, right, left);
                     if (in.b) storeTop(slots, sp, code.slotTypes[in.b - 1u], in.b - 1u);
                     break;
                 }
@@ -847,6 +850,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
 #undef RAISE
 #undef FAULT
 #undef SPEND
+#undef BINARY_INTO
 stopped:
     active_.pop_back();
     --running_;
