@@ -9,7 +9,7 @@
 // Debian's lua5.4 (each Lua program times its own work with os.clock, so
 // interpreter start-up is not counted). Both print the same result, which is
 // checked. Times are processor seconds, best of N rounds.
-//   velk_bench_java_vm [ROUNDS] [LUA]
+//   velk_bench_java_vm [ROUNDS] [LUA] [PROGRAM]   (PROGRAM: run only that one, as when profiling)
 #include <algorithm>
 #include <ctime>
 #include <cstdio>
@@ -269,10 +269,12 @@ struct Theirs {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::string lua = argc > 2 ? argv[2] : "lua5.4";
+    const std::string only = argc > 3 ? argv[3] : "";
 #if defined(__wasi__)
     (void)lua;
     std::printf("%-8s %12s  %s\n", "program", "velk wasm (s)", "result");
     for (const Program& program : kPrograms) {
+        if (!only.empty() && only != program.name) continue;
         Ours ours;
         if (!ours.load(program)) return 1;
         double best = 1e9, took = 0;
@@ -288,6 +290,7 @@ int main(int argc, char** argv) {
     std::printf("%-8s %12s %12s %8s  %s\n", "program", "velk (s)", "lua5.4 (s)", "ratio", "result");
     int failures = 0;
     for (const Program& program : kPrograms) {
+        if (!only.empty() && only != program.name) continue;
         Ours ours;
         Theirs theirs;
         if (!ours.load(program) || !theirs.write(program)) {

@@ -179,6 +179,8 @@ public:
                                      java::ChainKind kind, std::span<const JavaValue> arguments) override;
     java::HostResult call(JavaContext& context, const JavaValue& receiver, Symbol name,
                           std::span<const JavaValue> arguments, Symbol startClass, java::JavaCallSite& site) override;
+    java::HostResult callKept(JavaContext& context, const JavaValue& receiver, Symbol name,
+                              std::span<const JavaValue> arguments, java::JavaCallSite& site) override;
     std::optional<Symbol> parent(Symbol className) override;
     bool isInstance(const JavaValue& value, Symbol typeName) override;
     bool supportsAsync() const override { return true; }
@@ -238,7 +240,12 @@ private:
                              std::span<const JavaValue> arguments, Symbol startClass, java::JavaCallSite* site);
     java::HostResult constructNow(JavaContext& context, Symbol typeName, std::span<const JavaValue> arguments);
     java::HostResult callSource(LoadedClass& owner, const ExecutableMethod& method, const JavaValue& receiver,
-                                java::JavaCallSite* site);
+                                std::span<const JavaValue> arguments, java::JavaCallSite* site);
+    java::HostResult callNative(JavaContext& context, Symbol className, const JavaValue& receiver, Symbol name,
+                                std::span<const JavaValue> arguments, java::JavaCallSite* site, bool& found);
+    // Retries a call whose failure waits for a class source, once it is read.
+    java::HostResult afterSources(JavaContext& context, java::HostResult result, const JavaValue& receiver,
+                                  Symbol name, std::span<const JavaValue> arguments, Symbol startClass);
     java::HostResult nativeConstructor(JavaContext& context, Symbol className, const JavaValue& receiver,
                                        std::span<const JavaValue> arguments, bool& found);
     LoadedClass* classOfValue(const JavaValue& value) const;

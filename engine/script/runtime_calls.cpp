@@ -280,7 +280,7 @@ Result<void> JavaRuntime::ensureInitialized(LoadedClass& owner) {
 // ---------------------------------------------------------------- calls
 
 HostResult JavaRuntime::callSource(LoadedClass& owner, const ExecutableMethod& method, const JavaValue& receiver,
-                                   java::JavaCallSite* site) {
+                                   std::span<const JavaValue> arguments, java::JavaCallSite* site) {
     if (options_.wallClockMs && CallTimings::isTimed(method.name->text)) {
         const double start = options_.wallClockMs();
         std::string key = std::format("{}.{}", owner.simpleName->text, method.name->text);
@@ -289,14 +289,42 @@ HostResult JavaRuntime::callSource(LoadedClass& owner, const ExecutableMethod& m
             return HostResult::from(std::move(result));
         });
     }
-    // A method without parameters cannot lose an overload to another
-    // argument list: the call site may keep it.
-    if (site && method.parameters.empty()) {
-        site->receiverClass = receiver.object() ? receiver.object()->className : receiver.className();
-        if (site->receiverClass == owner.name || receiver.object()) site->method = &method;
-        else site->receiverClass = nullptr;
+    // The call site may keep the method for receivers of the same class: a
+    // method without parameters cannot lose an overload to another argument
+    // list, any other holds for arguments of the same types.
+    const Symbol receiverClass = receiver.object() ? receiver.object()->className : receiver.className();
+    if (site && (receiverClass == owner.name || receiver.object())) {
+        if (method.parameters.empty()) {
+            site->forget();
+            site->receiverClass = receiverClass;
+            site->method = &method;
+        } else if (!options_.isSourceReferenceCompatible && java::JavaCallSite::keyable(arguments)) {
+            site->forget();
+            site->receiverClass = receiverClass;
+            site->method = &method;
+            site->keyBy(arguments, namesGeneration());
+        }
     }
     return HostResult::invoke(method, receiver);
+}
+
+// Calls the native of a class that fits the arguments (`found` false when
+// none does); the call site may keep it for receivers of the same class and
+// arguments of the same types.
+HostResult JavaRuntime::callNative(JavaContext& context, Symbol className, const JavaValue& receiver, Symbol name,
+                                   std::span<const JavaValue> arguments, java::JavaCallSite* site, bool& found) {
+    auto entry = natives_.find(className, name, arguments, &nativeScorer_);
+    if (!entry) return HostResult::error(std::move(entry).error());
+    found = *entry != nullptr;
+    if (!found) return HostResult::value(JavaValue::voidValue());
+    const Symbol receiverClass = receiver.object() ? receiver.object()->className : receiver.className();
+    if (site && receiverClass && !options_.isSourceReferenceCompatible && java::JavaCallSite::keyable(arguments)) {
+        site->forget();
+        site->receiverClass = receiverClass;
+        site->native = *entry;
+        site->keyBy(arguments, namesGeneration());
+    }
+    return natives_.call(context, **entry, receiver, arguments);
 }
 
 bool JavaRuntime::acceptsAll(const LoadedClass& owner, const LoadedClass::NativeMethod& method,
@@ -311,6 +339,18 @@ bool JavaRuntime::acceptsAll(const LoadedClass& owner, const LoadedClass::Native
 HostResult JavaRuntime::call(JavaContext& context, const JavaValue& receiver, Symbol name,
                              std::span<const JavaValue> arguments, Symbol startClass, java::JavaCallSite& site) {
     HostResult result = callNow(context, receiver, name, arguments, startClass, &site);
+    return afterSources(context, std::move(result), receiver, name, arguments, startClass);
+}
+
+HostResult JavaRuntime::callKept(JavaContext& context, const JavaValue& receiver, Symbol name,
+                                 std::span<const JavaValue> arguments, java::JavaCallSite& site) {
+    const auto* entry = static_cast<const NativeRegistry::Entry*>(site.native);
+    HostResult result = natives_.call(context, *entry, receiver, arguments);
+    return afterSources(context, std::move(result), receiver, name, arguments, nullptr);
+}
+
+HostResult JavaRuntime::afterSources(JavaContext& context, HostResult result, const JavaValue& receiver, Symbol name,
+                                     std::span<const JavaValue> arguments, Symbol startClass) {
     if (!waitsForFile(result)) return result;
     // The call waits for a class source: try again once it is read.
     std::vector<JavaValue> copied(arguments.begin(), arguments.end());
@@ -369,14 +409,15 @@ HostResult JavaRuntime::callNow(JavaContext& context, const JavaValue& receiver,
             }
             auto selected = selectMethod(*owner, name, arguments);
             if (!selected) return HostResult::error(std::move(selected).error());
-            if (*selected) return callSource(*owner, **selected, receiver, startClass ? nullptr : site);
+            if (*selected) return callSource(*owner, **selected, receiver, arguments, startClass ? nullptr : site);
             for (const LoadedClass::NativeMethod& declared : owner->nativeMethods) {
                 if (declared.name == name && acceptsAll(*owner, declared, arguments)) nativeDeclared = true;
             }
         }
         if (natives_.hasClass(at)) {
-            auto answered = natives_.invoke(context, at, name, receiver, arguments, &nativeScorer_);
-            if (answered) return std::move(*answered);
+            bool found = false;
+            HostResult answered = callNative(context, at, receiver, name, arguments, startClass ? nullptr : site, found);
+            if (found || answered.kind() == HostResult::Kind::Error) return answered;
         }
         if (!owner) break;
         at = owner->parentName;

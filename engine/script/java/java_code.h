@@ -13,70 +13,83 @@
 
 namespace velk::java {
 
-// The instruction set, declared once (name, stack effect in comments):
-// X(name)
-#define VELK_JAVA_OPCODES(X)                                                                      \
-    X(Const)         /* c: constant; push */                                                      \
-    X(Load)          /* c: slot; push */                                                          \
-    X(Store)         /* c: slot; pop, coerce to the slot's type, store */                         \
-    X(StoreKeep)     /* c: slot; coerce the top to the slot's type, store a copy, keep it */      \
-    X(StoreRaw)      /* c: slot; pop and store as is (temporaries) */                             \
-    X(Pop)                                                                                        \
-    X(Dup)                                                                                        \
-    X(This)                                                                                       \
-    X(Super)                                                                                      \
-    X(GetName)       /* c: symbol; push get(receiver, name), else global(name) */                 \
-    X(SetName)       /* c: symbol; pop value, set(receiver, name, value) */                       \
-    X(GetMember)     /* c: symbol; pop object, push get(object, name) */                          \
-    X(GetMemberT)    /* c: symbol, b: temp; push get(temp, name) */                               \
-    X(SetMemberT)    /* c: symbol, b: temp; pop value, set(temp, name, value) */                  \
-    X(GetIndex)      /* pop index, array; push element */                                         \
-    X(GetIndexT)     /* a: array temp, b: index temp; push element */                             \
-    X(SetIndexT)     /* a: array temp, b: index temp; pop value, store element */                 \
-    X(Binary)        /* a: operator; pop right, left; push result (b != 0: store it in slot b-1) */ \
-    X(BinaryLL)      /* a: operator, b: left slot, c: right slot; push result */                  \
-    X(BinaryLK)      /* a: operator, b: left slot, c: right constant; push result */              \
-    X(BinaryL)       /* a: operator, c: right slot; top op slot (b != 0: store in slot b-1) */      \
-    X(BinaryK)       /* a: operator, c: right constant; top op constant (b as BinaryL) */         \
-    X(Unary)         /* a: operator */                                                            \
-    X(ToBool)        /* replace the top by int 1 or 0 */                                          \
-    X(Cast)          /* c: symbol */                                                              \
-    X(Jump)          /* c: target */                                                              \
-    X(JumpFalse)     /* c: target; pop */                                                         \
-    X(JumpTrue)      /* c: target; pop */                                                         \
-    X(CaseJump)      /* c: target, b: selector temp; pop case value, jump when it matches */      \
-    X(LessJumpFalse) /* c: target; pop right, left; jump unless left < right */                   \
-    X(LessJumpFalseLK) /* b: left slot, c: target, next word c: right constant */                 \
-    X(LessJumpFalseLL) /* b: left slot, c: target, next word c: right slot */                     \
-    X(Data)          /* an operand word of the instruction before; never runs */                  \
-    X(Call)          /* c: symbol, b: argument count; pop arguments, push result */               \
-    X(CallMember)    /* c: symbol, b: argument count; pop arguments and target, push result */    \
-    X(CallSuper)     /* c: symbol, b: argument count */                                           \
-    X(New)           /* c: symbol, b: argument count */                                           \
-    X(ChainCall)     /* a: ChainKind, b: argument count */                                        \
-    X(NewArray)      /* c: element type symbol; pop length, push array */                         \
-    X(InstanceOf)    /* c: type symbol */                                                         \
-    X(Return)        /* pop result */                                                             \
-    X(ReturnDefault)                                                                              \
-    X(Step)          /* c: steps */                                                               \
-    X(Loop)          /* b: steps, c: loop exit, next word c: loop top; counts the pass (and the \
-                        next test); in tick mode leave after one pass */                          \
-    X(Fail)          /* c: constant holding the message */                                        \
-    X(FieldInit)     /* c: name symbol, b: type symbol; pop value, set(receiver, name, value) */  \
-    X(FieldDefault)  /* c: name symbol, b: type symbol; default unless the object holds it */      \
-    X(IncLocal)      /* c: slot, a: 0 for ++, 1 for -- (value unused) */                         \
-    X(IncLoop)       /* IncLocal of the Data word's b slot, then Loop (b: steps, c: exit) */     \
-    X(IncLoopLess)   /* as IncLoop, then the loop test: second Data word a: 1 for a slot, b: left \
-                        slot, c: right slot or constant; jump to the first Data word's c when   \
-                        it holds */
+// The instruction set, declared once: the enum, the names and the compiler's
+// knowledge of which instructions end a straight line (Jumps: they may leave
+// it) are generated from this list. Operands and stack effect in comments:
+// X(name, Straight or Jumps)
+#define VELK_JAVA_OPCODES(X)                                                                                    \
+    X(Const, Straight)           /* c: constant; push */                                                        \
+    X(Load, Straight)            /* c: slot; push */                                                            \
+    X(Store, Straight)           /* c: slot; pop, coerce to the slot's type, store */                           \
+    X(StoreKeep, Straight)       /* c: slot; coerce the top to the slot's type, store a copy, keep it */        \
+    X(StoreRaw, Straight)        /* c: slot; pop and store as is (temporaries) */                               \
+    X(Pop, Straight)                                                                                            \
+    X(Dup, Straight)                                                                                            \
+    X(This, Straight)                                                                                           \
+    X(Super, Straight)                                                                                          \
+    X(GetName, Straight)         /* c: symbol; push get(receiver, name), else global(name) */                   \
+    X(SetName, Straight)         /* c: symbol; pop value, set(receiver, name, value) */                         \
+    X(GetMember, Straight)       /* c: symbol; pop object, push get(object, name) */                            \
+    X(GetMemberT, Straight)      /* c: symbol, b: temp; push get(temp, name) */                                 \
+    X(SetMemberT, Straight)      /* c: symbol, b: temp; pop value, set(temp, name, value) */                    \
+    X(GetIndex, Straight)        /* pop index, array; push element */                                           \
+    X(GetIndexT, Straight)       /* a: array temp, b: index temp; push element */                               \
+    X(SetIndexT, Straight)       /* a: array temp, b: index temp; pop value, store element */                   \
+    X(Binary, Straight)          /* a: operator; pop right, left; push result (b != 0: store it in slot b-1) */ \
+    X(BinaryLL, Straight)        /* a: operator, b: left slot, c: right slot; push result */                    \
+    X(BinaryLK, Straight)        /* a: operator, b: left slot, c: right constant; push result */                \
+    X(BinaryL, Straight)         /* a: operator, c: right slot; top op slot (b != 0: store in slot b-1) */      \
+    X(BinaryK, Straight)         /* a: operator, c: right constant; top op constant (b as BinaryL) */           \
+    X(Unary, Straight)           /* a: operator */                                                              \
+    X(ToBool, Straight)          /* replace the top by int 1 or 0 */                                            \
+    X(Cast, Straight)            /* c: symbol */                                                                \
+    X(Jump, Jumps)               /* c: target */                                                                \
+    X(JumpFalse, Jumps)          /* c: target; pop */                                                           \
+    X(JumpTrue, Jumps)           /* c: target; pop */                                                           \
+    X(CaseJump, Jumps)           /* c: target, b: selector temp; pop case value, jump when it matches */        \
+    X(LessJumpFalse, Jumps)      /* c: target; pop right, left; jump unless left < right */                     \
+    X(LessJumpFalseLK, Jumps)    /* b: left slot, c: target, next word c: right constant */                     \
+    X(LessJumpFalseLL, Jumps)    /* b: left slot, c: target, next word c: right slot */                         \
+    X(Data, Straight)            /* an operand word of the instruction before; never runs */                    \
+    X(Call, Straight)            /* c: symbol, b: argument count; pop arguments, push result */                 \
+    X(CallMember, Straight)      /* c: symbol, b: argument count; pop arguments and target, push result */      \
+    X(CallSuper, Straight)       /* c: symbol, b: argument count */                                             \
+    X(New, Straight)             /* c: symbol, b: argument count */                                             \
+    X(ChainCall, Straight)       /* a: ChainKind, b: argument count */                                          \
+    X(NewArray, Straight)        /* c: element type symbol; pop length, push array */                           \
+    X(InstanceOf, Straight)      /* c: type symbol */                                                           \
+    X(Return, Jumps)             /* pop result */                                                               \
+    X(ReturnDefault, Jumps)                                                                                     \
+    X(Step, Straight)            /* c: steps */                                                                 \
+    X(Loop, Jumps)               /* b: steps, c: loop exit, next word c: loop top; counts the pass (and the     \
+                                 next test); in tick mode leave after one pass */                               \
+    X(Fail, Jumps)               /* c: constant holding the message */                                          \
+    X(FieldInit, Straight)       /* c: name symbol, b: type symbol; pop value, set(receiver, name, value) */    \
+    X(FieldDefault, Straight)    /* c: name symbol, b: type symbol; default unless the object holds it */       \
+    X(IncLocal, Straight)        /* c: slot, a: 0 for ++, 1 for -- (value unused) */                            \
+    X(IncLoop, Jumps)            /* IncLocal of the Data word's b slot, then Loop (b: steps, c: exit) */        \
+    X(IncLoopLess, Jumps)        /* as IncLoop, then the loop test: second Data word a: 1 for a slot, b: left   \
+                                 slot, c: right slot or constant; jump to the first Data word's c when          \
+                                 it holds */
 
 enum class Opcode : std::uint8_t {
-#define VELK_JAVA_OPCODE_ENUM(name) name,
+#define VELK_JAVA_OPCODE_ENUM(name, flow) name,
     VELK_JAVA_OPCODES(VELK_JAVA_OPCODE_ENUM)
 #undef VELK_JAVA_OPCODE_ENUM
 };
 
 std::string_view opcodeName(Opcode op);
+
+// Whether an instruction may continue elsewhere than after itself.
+constexpr bool opcodeJumps(Opcode op) {
+    constexpr bool Straight = false, Jumps = true;
+    constexpr bool table[] = {
+#define VELK_JAVA_OPCODE_FLOW(name, flow) flow,
+        VELK_JAVA_OPCODES(VELK_JAVA_OPCODE_FLOW)
+#undef VELK_JAVA_OPCODE_FLOW
+    };
+    return table[std::size_t(op)];
+}
 
 struct Instr {
     Opcode op;

@@ -38,6 +38,16 @@ void JavaArray::dropReferences() {
 }
 
 void SuperPair::traceReferences(CellTracer& tracer) { tracer.value(receiver); }
+
+void MarkedPayload::traceReferences(CellTracer& tracer) {
+    if (payloadHoldsCell(kind)) tracer.cell(payload.cell);
+}
+void MarkedPayload::dropReferences() {
+    if (!payloadHoldsCell(kind)) return;
+    Cell* held = payload.cell;
+    kind = PayloadKind::Null;
+    held->release();
+}
 void SuperPair::dropReferences() { JavaValue dropped = std::move(receiver); }
 
 // ---------------------------------------------------------------- the buffer

@@ -50,8 +50,9 @@ public:
     void cell(Cell* cell) {
         if (cell && cell->traceable()) out_.push_back(cell);
     }
-    // The payload of a value; marks hold only leaves.
-    void value(const JavaValue& value) { cell(value.heapCell()); }
+    // The cell a value holds (for a value with marks, its out-of-line
+    // payload, which lists the payload cell in turn; marks hold only leaves).
+    void value(const JavaValue& value) { cell(value.ownedCell()); }
 
 private:
     std::vector<Cell*>& out_;

@@ -9,7 +9,7 @@ namespace velk::java {
 
 std::string_view opcodeName(Opcode op) {
     switch (op) {
-#define VELK_JAVA_OPCODE_NAME(name) \
+#define VELK_JAVA_OPCODE_NAME(name, flow) \
     case Opcode::name: return #name;
         VELK_JAVA_OPCODES(VELK_JAVA_OPCODE_NAME)
 #undef VELK_JAVA_OPCODE_NAME
@@ -53,20 +53,7 @@ public:
 
     // ---- emission ----
     int emit(Opcode op, int delta, std::int32_t c = 0, std::uint16_t b = 0, std::uint8_t a = 0, int line = 0) {
-        switch (op) {
-            case Opcode::Jump:
-            case Opcode::JumpFalse:
-            case Opcode::JumpTrue:
-            case Opcode::CaseJump:
-            case Opcode::LessJumpFalse:
-            case Opcode::LessJumpFalseLK:
-            case Opcode::LessJumpFalseLL:
-            case Opcode::Loop:
-            case Opcode::Return:
-            case Opcode::ReturnDefault:
-            case Opcode::Fail: stepAt_ = -1; break;  // the straight line ends
-            default: break;
-        }
+        if (opcodeJumps(op)) stepAt_ = -1;  // the straight line ends
         code_.instrs.push_back(Instr{op, a, b, c});
         code_.lines.push_back(line);
         depth_ += delta;
@@ -178,193 +165,210 @@ public:
         TempScope temps(*this);
         switch (s.kind) {
             case StmtKind::Block:
-            case StmtKind::Exprs:
-                steps(1);
-                for (const auto& item : s.statements) statement(*item);
-                break;
-            case StmtKind::Var: {
-                int count = 1;
-                for (const Declaration& d : s.declarations) count += countExpressions(d.expr.get());
-                steps(count);
-                for (const Declaration& d : s.declarations) {
-                    if (d.duplicate) {
-                        if (d.expr) {
-                            expression(*d.expr, true);
-                            emit(Opcode::Pop, -1);
-                        }
-                        fail(std::format("Duplicate local {}", d.name->text), 0);
-                        continue;
-                    }
-                    declareSlotType(d.slot, d.type);
-                    if (d.expr) {
-                        expression(*d.expr, true);
-                    } else {
-                        emit(Opcode::Const, 1, constant(defaultValue(d.type)));
-                    }
-                    store(d.slot, 0);
-                }
-                break;
-            }
+            case StmtKind::Exprs: block(s); break;
+            case StmtKind::Var: declarations(s); break;
             case StmtKind::Expr:
                 steps(1 + countExpressions(s.expr.get()));
                 expression(*s.expr, false);
                 break;
-            case StmtKind::If: {
-                steps(1 + countExpressions(s.condition.get()));
-                const int skip = condition(*s.condition);
-                statement(*s.body);
-                if (s.otherwise) {
-                    const int end = emit(Opcode::Jump, 0);
-                    patch(skip, here());
-                    statement(*s.otherwise);
-                    patch(end, here());
-                } else {
-                    patch(skip, here());
-                }
-                break;
-            }
+            case StmtKind::If: ifStatement(s); break;
             case StmtKind::While:
-            case StmtKind::For: {
-                steps(1);
-                if (s.init) statement(*s.init);
-                // The first test's steps are counted here, every later one by
-                // the Loop instruction with its pass.
-                const int testSteps = countExpressions(s.condition.get());
-                steps(testSteps);
-                const int top = label();
-                int exit = -1;
-                if (s.condition) exit = condition(*s.condition);
-                const int bodyStart = label();
-                loops_.emplace_back();
-                statement(*s.body);
-                Loop loop = std::move(loops_.back());
-                loops_.pop_back();
-                for (int at : loop.continues) patch(at, here());
-                for (const auto& update : s.updates) {
-                    TempScope updateTemps(*this);
-                    steps(countExpressions(update.get()));
-                    expression(*update, false);
-                }
-                const auto loopSteps = std::uint16_t(std::min(1 + testSteps, 0xFFFF));
-                int loopAt;
-                const bool fusedTest = exit >= 0 && (code_.instrs[std::size_t(exit)].op == Opcode::LessJumpFalseLK ||
-                                                     code_.instrs[std::size_t(exit)].op == Opcode::LessJumpFalseLL);
-                if (fusable(1) && back(1).op == Opcode::IncLocal && back(1).c <= 0xFFFF && fusedTest) {
-                    // "for (...; i < n; i++)": the update, the pass and the
-                    // next test in one instruction; the test at the top only
-                    // runs on entry.
-                    const Instr increment = back(1);
-                    const Instr test = code_.instrs[std::size_t(exit)];
-                    const Instr operand = code_.instrs[std::size_t(exit) + 1];
-                    drop(1, 0);
-                    // A body that is one straight line starts with its Step:
-                    // later passes count it here and start after it.
-                    int again = bodyStart;
-                    int passSteps = loopSteps;
-                    if (stepAt_ == bodyStart && lastLabel_ <= stepAt_ &&
-                        passSteps + code_.instrs[std::size_t(bodyStart)].c <= 0xFFFF) {
-                        passSteps += code_.instrs[std::size_t(bodyStart)].c;
-                        again = bodyStart + 1;
-                    }
-                    loopAt = emit(Opcode::IncLoopLess, 0, 0, std::uint16_t(passSteps), increment.a);
-                    emit(Opcode::Data, 0, again, std::uint16_t(increment.c));
-                    emit(Opcode::Data, 0, operand.c, test.b, test.op == Opcode::LessJumpFalseLL ? 1 : 0);
-                    code_.lines[std::size_t(loopAt)] = code_.lines[std::size_t(exit)];
-                } else if (fusable(1) && back(1).op == Opcode::IncLocal && back(1).c <= 0xFFFF) {
-                    // The usual "i++" update and the loop's pass in one.
-                    const Instr increment = back(1);
-                    drop(1, 0);
-                    loopAt = emit(Opcode::IncLoop, 0, 0, loopSteps, increment.a);
-                    emit(Opcode::Data, 0, top, std::uint16_t(increment.c));
-                } else {
-                    loopAt = emit(Opcode::Loop, 0, 0, loopSteps);
-                    emit(Opcode::Data, 0, top);
-                }
-                patch(loopAt, here());
-                if (exit >= 0) patch(exit, here());
-                for (int at : loop.breaks) patch(at, here());
-                break;
-            }
-            case StmtKind::Do: {
-                steps(1);
-                const int top = label();
-                loops_.emplace_back();
-                statement(*s.body);
-                Loop loop = std::move(loops_.back());
-                loops_.pop_back();
-                for (int at : loop.continues) patch(at, here());
-                label();
-                const int loopAt = emit(Opcode::Loop, 0, 0, 1);
-                const int test = here() + 1;
-                emit(Opcode::Data, 0, test);
-                steps(countExpressions(s.condition.get()));
-                expression(*s.condition, true);
-                emit(Opcode::JumpTrue, -1, top);
-                patch(loopAt, here());
-                for (int at : loop.breaks) patch(at, here());
-                break;
-            }
-            case StmtKind::Switch: {
-                steps(1 + countExpressions(s.condition.get()));
-                const int selector = temp();
-                expression(*s.condition, true);
-                emit(Opcode::StoreRaw, -1, selector);
-                std::vector<int> entries(s.cases.size(), -1);
-                for (std::size_t i = 0; i < s.cases.size(); ++i) {
-                    if (!s.cases[i].value) continue;
-                    expression(*s.cases[i].value, true);
-                    entries[i] = emit(Opcode::CaseJump, -1, 0, std::uint16_t(selector), 0, s.cases[i].value->line);
-                }
-                const int noMatch = emit(Opcode::Jump, 0);
-                int defaultStart = -1;
-                loops_.emplace_back();
-                loops_.back().isSwitch = true;
-                for (std::size_t i = 0; i < s.cases.size(); ++i) {
-                    const int start = label();
-                    if (entries[i] >= 0) patch(entries[i], start);
-                    if (!s.cases[i].value && defaultStart < 0) defaultStart = start;
-                    for (const auto& item : s.cases[i].statements) statement(*item);
-                }
-                Loop loop = std::move(loops_.back());
-                loops_.pop_back();
-                patch(noMatch, defaultStart >= 0 ? defaultStart : here());
-                for (int at : loop.breaks) patch(at, here());
-                // "continue" passes through the switch to the enclosing loop.
-                if (!loop.continues.empty()) {
-                    if (Loop* outer = innermostLoop()) {
-                        outer->continues.insert(outer->continues.end(), loop.continues.begin(), loop.continues.end());
-                    } else {
-                        for (int at : loop.continues) code_.instrs[std::size_t(at)].op = Opcode::ReturnDefault;
-                    }
-                }
-                break;
-            }
-            case StmtKind::Return:
-                steps(1 + countExpressions(s.expr.get()));
-                if (s.expr) {
-                    expression(*s.expr, true);
-                    emit(Opcode::Return, -1);
-                } else {
-                    emit(Opcode::ReturnDefault, 0);
-                }
-                break;
+            case StmtKind::For: forLoop(s); break;
+            case StmtKind::Do: doLoop(s); break;
+            case StmtKind::Switch: switchStatement(s); break;
+            case StmtKind::Return: returnStatement(s); break;
             case StmtKind::Break:
-                steps(1);
-                if (loops_.empty()) {
-                    // A break outside any loop ends the method like a bare return.
-                    emit(Opcode::ReturnDefault, 0);
-                } else {
-                    loops_.back().breaks.push_back(emit(Opcode::Jump, 0));
+            case StmtKind::Continue: jumpOut(s); break;
+        }
+    }
+
+    void block(const Stmt& s) {
+        steps(1);
+        for (const auto& item : s.statements) statement(*item);
+    }
+
+    void declarations(const Stmt& s) {
+        int count = 1;
+        for (const Declaration& d : s.declarations) count += countExpressions(d.expr.get());
+        steps(count);
+        for (const Declaration& d : s.declarations) {
+            if (d.duplicate) {
+                if (d.expr) {
+                    expression(*d.expr, true);
+                    emit(Opcode::Pop, -1);
                 }
-                break;
-            case StmtKind::Continue:
-                steps(1);
-                if (loops_.empty()) {
-                    emit(Opcode::ReturnDefault, 0);
-                } else {
-                    loops_.back().continues.push_back(emit(Opcode::Jump, 0));
-                }
-                break;
+                fail(std::format("Duplicate local {}", d.name->text), 0);
+                continue;
+            }
+            declareSlotType(d.slot, d.type);
+            if (d.expr) {
+                expression(*d.expr, true);
+            } else {
+                emit(Opcode::Const, 1, constant(defaultValue(d.type)));
+            }
+            store(d.slot, 0);
+        }
+    }
+
+    void ifStatement(const Stmt& s) {
+        steps(1 + countExpressions(s.condition.get()));
+        const int skip = condition(*s.condition);
+        statement(*s.body);
+        if (s.otherwise) {
+            const int end = emit(Opcode::Jump, 0);
+            patch(skip, here());
+            statement(*s.otherwise);
+            patch(end, here());
+        } else {
+            patch(skip, here());
+        }
+    }
+
+    // The body of a loop or switch with the breaks and continues it collects.
+    Loop loopBody(const Stmt& body, bool isSwitch = false) {
+        loops_.emplace_back();
+        loops_.back().isSwitch = isSwitch;
+        statement(body);
+        Loop loop = std::move(loops_.back());
+        loops_.pop_back();
+        return loop;
+    }
+
+    void forLoop(const Stmt& s) {
+        steps(1);
+        if (s.init) statement(*s.init);
+        // The first test's steps are counted here, every later one by the
+        // loop instruction with its pass.
+        const int testSteps = countExpressions(s.condition.get());
+        steps(testSteps);
+        const int top = label();
+        int exit = -1;
+        if (s.condition) exit = condition(*s.condition);
+        const int bodyStart = label();
+        const Loop loop = loopBody(*s.body);
+        for (int at : loop.continues) patch(at, here());
+        for (const auto& update : s.updates) {
+            TempScope updateTemps(*this);
+            steps(countExpressions(update.get()));
+            expression(*update, false);
+        }
+        const int loopAt = loopEnd(top, exit, bodyStart, std::uint16_t(std::min(1 + testSteps, 0xFFFF)));
+        patch(loopAt, here());
+        if (exit >= 0) patch(exit, here());
+        for (int at : loop.breaks) patch(at, here());
+    }
+
+    // The instruction that ends a pass of a while or for loop and goes back
+    // to `top`, fused with an "i++" update (and an "i < n" test) before it.
+    int loopEnd(int top, int exit, int bodyStart, std::uint16_t loopSteps) {
+        const bool fusedTest = exit >= 0 && (code_.instrs[std::size_t(exit)].op == Opcode::LessJumpFalseLK ||
+                                             code_.instrs[std::size_t(exit)].op == Opcode::LessJumpFalseLL);
+        if (fusable(1) && back(1).op == Opcode::IncLocal && back(1).c <= 0xFFFF && fusedTest) {
+            // "for (...; i < n; i++)": the update, the pass and the next test
+            // in one instruction; the test at the top only runs on entry.
+            const Instr increment = back(1);
+            const Instr test = code_.instrs[std::size_t(exit)];
+            const Instr operand = code_.instrs[std::size_t(exit) + 1];
+            drop(1, 0);
+            // A body that is one straight line starts with its Step: later
+            // passes count it here and start after it.
+            int again = bodyStart;
+            int passSteps = loopSteps;
+            if (stepAt_ == bodyStart && lastLabel_ <= stepAt_ &&
+                passSteps + code_.instrs[std::size_t(bodyStart)].c <= 0xFFFF) {
+                passSteps += code_.instrs[std::size_t(bodyStart)].c;
+                again = bodyStart + 1;
+            }
+            const int loopAt = emit(Opcode::IncLoopLess, 0, 0, std::uint16_t(passSteps), increment.a);
+            emit(Opcode::Data, 0, again, std::uint16_t(increment.c));
+            emit(Opcode::Data, 0, operand.c, test.b, test.op == Opcode::LessJumpFalseLL ? 1 : 0);
+            code_.lines[std::size_t(loopAt)] = code_.lines[std::size_t(exit)];
+            return loopAt;
+        }
+        if (fusable(1) && back(1).op == Opcode::IncLocal && back(1).c <= 0xFFFF) {
+            // The usual "i++" update and the loop's pass in one.
+            const Instr increment = back(1);
+            drop(1, 0);
+            const int loopAt = emit(Opcode::IncLoop, 0, 0, loopSteps, increment.a);
+            emit(Opcode::Data, 0, top, std::uint16_t(increment.c));
+            return loopAt;
+        }
+        const int loopAt = emit(Opcode::Loop, 0, 0, loopSteps);
+        emit(Opcode::Data, 0, top);
+        return loopAt;
+    }
+
+    void doLoop(const Stmt& s) {
+        steps(1);
+        const int top = label();
+        const Loop loop = loopBody(*s.body);
+        for (int at : loop.continues) patch(at, here());
+        label();
+        const int loopAt = emit(Opcode::Loop, 0, 0, 1);
+        const int test = here() + 1;
+        emit(Opcode::Data, 0, test);
+        steps(countExpressions(s.condition.get()));
+        expression(*s.condition, true);
+        emit(Opcode::JumpTrue, -1, top);
+        patch(loopAt, here());
+        for (int at : loop.breaks) patch(at, here());
+    }
+
+    void switchStatement(const Stmt& s) {
+        steps(1 + countExpressions(s.condition.get()));
+        const int selector = temp();
+        expression(*s.condition, true);
+        emit(Opcode::StoreRaw, -1, selector);
+        std::vector<int> entries(s.cases.size(), -1);
+        for (std::size_t i = 0; i < s.cases.size(); ++i) {
+            if (!s.cases[i].value) continue;
+            expression(*s.cases[i].value, true);
+            entries[i] = emit(Opcode::CaseJump, -1, 0, std::uint16_t(selector), 0, s.cases[i].value->line);
+        }
+        const int noMatch = emit(Opcode::Jump, 0);
+        int defaultStart = -1;
+        loops_.emplace_back();
+        loops_.back().isSwitch = true;
+        for (std::size_t i = 0; i < s.cases.size(); ++i) {
+            const int start = label();
+            if (entries[i] >= 0) patch(entries[i], start);
+            if (!s.cases[i].value && defaultStart < 0) defaultStart = start;
+            for (const auto& item : s.cases[i].statements) statement(*item);
+        }
+        Loop loop = std::move(loops_.back());
+        loops_.pop_back();
+        patch(noMatch, defaultStart >= 0 ? defaultStart : here());
+        for (int at : loop.breaks) patch(at, here());
+        // "continue" passes through the switch to the enclosing loop.
+        if (!loop.continues.empty()) {
+            if (Loop* outer = innermostLoop()) {
+                outer->continues.insert(outer->continues.end(), loop.continues.begin(), loop.continues.end());
+            } else {
+                for (int at : loop.continues) code_.instrs[std::size_t(at)].op = Opcode::ReturnDefault;
+            }
+        }
+    }
+
+    void returnStatement(const Stmt& s) {
+        steps(1 + countExpressions(s.expr.get()));
+        if (s.expr) {
+            expression(*s.expr, true);
+            emit(Opcode::Return, -1);
+        } else {
+            emit(Opcode::ReturnDefault, 0);
+        }
+    }
+
+    // break and continue; outside any loop either ends the method like a
+    // bare return.
+    void jumpOut(const Stmt& s) {
+        steps(1);
+        if (loops_.empty()) {
+            emit(Opcode::ReturnDefault, 0);
+        } else if (s.kind == StmtKind::Break) {
+            loops_.back().breaks.push_back(emit(Opcode::Jump, 0));
+        } else {
+            loops_.back().continues.push_back(emit(Opcode::Jump, 0));
         }
     }
 
@@ -435,6 +439,11 @@ public:
                 }
                 return;
             case ExprKind::Member:
+                if (const int slot = localSlot(*e.left); slot >= 0) {
+                    // A member of a local: read straight from its slot.
+                    emit(Opcode::GetMemberT, 1, symbol(e.text), std::uint16_t(slot), 0, line);
+                    return;
+                }
                 value(*e.left);
                 emit(Opcode::GetMember, 0, symbol(e.text), 0, 0, line);
                 return;
@@ -537,7 +546,26 @@ public:
         int line = 0;
     };
 
-    Target resolve(const Expr& target) {
+    // The slot of a local that instructions can address directly, or -1.
+    static int localSlot(const Expr& e) { return e.kind == ExprKind::Name && e.slot >= 0 && e.slot < 0xFFFF ? e.slot : -1; }
+
+    // Whether evaluating `e` may assign the local in `slot`.
+    static bool assignsSlot(const Expr* e, int slot) {
+        if (!e) return false;
+        const bool writes = e->kind == ExprKind::Assign || e->kind == ExprKind::Postfix ||
+                            (e->kind == ExprKind::Unary && (e->op == Op::Inc || e->op == Op::Dec));
+        if (writes && e->left && e->left->kind == ExprKind::Name && e->left->slot == slot) return true;
+        if (assignsSlot(e->left.get(), slot) || assignsSlot(e->right.get(), slot) || assignsSlot(e->extra.get(), slot)) {
+            return true;
+        }
+        for (const auto& item : e->items) {
+            if (assignsSlot(item.get(), slot)) return true;
+        }
+        return false;
+    }
+
+    // `later`: what is evaluated between resolving the target and writing it.
+    Target resolve(const Expr& target, const Expr* later = nullptr) {
         Target t;
         t.line = target.line;
         switch (target.kind) {
@@ -553,6 +581,11 @@ public:
             case ExprKind::Member:
                 t.kind = Target::Kind::Member;
                 t.name = symbol(target.text);
+                if (const int slot = localSlot(*target.left); slot >= 0 && !assignsSlot(later, slot)) {
+                    // The object is a local the rest cannot change: address its slot.
+                    t.objectTemp = slot;
+                    break;
+                }
                 value(*target.left);
                 t.objectTemp = temp();
                 emit(Opcode::StoreRaw, -1, t.objectTemp);
@@ -609,7 +642,7 @@ public:
 
     void assignment(const Expr& e, bool needValue) {
         TempScope temps(*this);
-        const Target t = resolve(*e.left);
+        const Target t = resolve(*e.left, e.right.get());
         if (e.op == Op::Assign) {
             value(*e.right);
         } else {

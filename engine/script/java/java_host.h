@@ -117,15 +117,57 @@ HostResult whenDone(HostResult first, std::function<HostResult(Result<JavaValue>
 // whose receiver has that class (an object's class name, or a class value's
 // name) then run `method` without asking the host.
 //
+// A choice that also depended on the arguments (an overload among several,
+// a native) is kept keyed by them: it holds for later calls whose arguments
+// are plain numbers of the same types, as long as the host's
+// namesGeneration() is still `generation`. A kept native (`native`, the
+// host's own record of it) is called through JavaHost::callKept.
+//
 // A bare name read keeps the class it named the same way: when the host's
 // field lookup failed and the name turned out to be a class, later reads at
 // this site with a receiver of the same class give `className` at once, as
 // long as the host's namesGeneration() is still `generation`.
 struct JavaCallSite {
+    static constexpr std::size_t kMaxKeyedArguments = 4;
+
     Symbol receiverClass = nullptr;
     const ExecutableMethod* method = nullptr;
     Symbol className = nullptr;
     std::uint64_t generation = 0;
+    const void* native = nullptr;
+    bool keyed = false;
+    std::uint8_t argumentCount = 0;
+    Symbol argumentTypes[kMaxKeyedArguments] = {};
+
+    // Whether a choice for these arguments can be kept: every one a plain
+    // number (no literal mark), whose type alone decides an overload.
+    static bool keyable(std::span<const JavaValue> arguments) {
+        if (arguments.size() > kMaxKeyedArguments) return false;
+        for (const JavaValue& argument : arguments) {
+            if (!argument.isNumber() || argument.numericLiteral() || argument.type()->typeClass == TypeClass::Other ||
+                argument.type()->typeClass == TypeClass::String) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Keeps the argument types of a choice (the arguments must be keyable).
+    void keyBy(std::span<const JavaValue> arguments, std::uint64_t names) {
+        keyed = true;
+        generation = names;
+        argumentCount = std::uint8_t(arguments.size());
+        for (std::size_t i = 0; i < arguments.size(); ++i) argumentTypes[i] = arguments[i].type();
+    }
+    // Whether a keyed choice holds for these arguments.
+    bool fits(std::span<const JavaValue> arguments, std::uint64_t names) const {
+        if (names != generation || arguments.size() != argumentCount) return false;
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            const JavaValue& argument = arguments[i];
+            if (argument.type() != argumentTypes[i] || !argument.isNumber() || argument.numericLiteral()) return false;
+        }
+        return true;
+    }
+    void forget() { *this = JavaCallSite{}; }
 };
 
 enum class ChainKind : std::uint8_t { This, Super };
@@ -153,6 +195,12 @@ public:
                             std::span<const JavaValue> arguments, Symbol startClass, JavaCallSite& site) = 0;
     virtual std::optional<Symbol> parent(Symbol className) = 0;
     virtual bool isInstance(const JavaValue& value, Symbol typeName) = 0;
+    // Calls the native a call site keeps (JavaCallSite::native), as `call`
+    // would have for the same receiver class and argument types.
+    virtual HostResult callKept(JavaContext& context, const JavaValue& receiver, Symbol name,
+                                std::span<const JavaValue> arguments, JavaCallSite& site) {
+        return call(context, receiver, name, arguments, nullptr, site);
+    }
     // Whether the callbacks can serve asynchronous invocations.
     virtual bool supportsAsync() const = 0;
     // Changes whenever what a bare name means may have changed (classes

@@ -37,23 +37,41 @@ Symbol receiverClass(const JavaValue& v) {
     return v.className();
 }
 
+// Stores a value into a place of a declared type (a local's slot, an
+// object's field entry): a value of that type as it is, any other coerced.
+[[gnu::always_inline]] inline void storeCoerced(JavaValue& place, JavaValue&& v, Symbol type) {
+    if (v.type() == type) [[likely]] {
+        v.setNumericLiteral(false);
+        place = std::move(v);
+    } else {
+        place = coerce(std::move(v), type);
+    }
+}
+
 // Pops the top into a slot, coerced to the slot's declared type.
 [[gnu::always_inline]] inline void storeTop(JavaValue* slots, JavaValue*& sp, Symbol type, unsigned slot) {
-    JavaValue& v = *--sp;
-    if (v.type() == type) {
-        v.setNumericLiteral(false);
-        slots[slot] = std::move(v);
-    } else {
-        slots[slot] = coerce(std::move(v), type);
-        v = JavaValue();
-    }
+    storeCoerced(slots[slot], std::move(*--sp), type);
+}
+
+// The object's own field entry of that name, if the target is an object
+// holding one: reads and writes of it need no host.
+[[gnu::always_inline]] inline JavaValue* ownField(const JavaValue& target, Symbol name) {
+    JavaObject* object = target.object();
+    return object ? object->find(name) : nullptr;
+}
+
+// "<" as the loop tests use it: numbers directly, anything else as the
+// comparison rules read it.
+[[gnu::always_inline]] inline bool lessThan(const JavaValue& left, const JavaValue& right) {
+    if (left.isNumber() && right.isNumber()) [[likely]] return left.number() < right.number();
+    return compareNumber(left) < compareNumber(right);
 }
 
 // A loop counter's step: +1, or -1 when `down`; a plain int in place, any
 // other value by the binary rules, coerced back to the local's type.
 [[gnu::always_inline]] inline std::optional<Error> stepLocal(JavaValue& slot, bool down, Symbol intType,
                                                              Symbol slotType) {
-    if (slot.type() == intType && slot.isNumber() && !slot.marks()) [[likely]] {
+    if (slot.isPlainNumber(intType)) [[likely]] {
         slot.setNumber(intType, toInt32Fast(slot.number() + (down ? -1 : 1)));
         return std::nullopt;
     }
@@ -68,8 +86,7 @@ Symbol receiverClass(const JavaValue& v) {
 // Returns false to leave the operation to binaryOperation (which also
 // reports division by zero).
 [[gnu::always_inline]] inline bool intBinary(Op op, const JavaValue& left, const JavaValue& right, Symbol intType, JavaValue& out) {
-    if (left.type() != intType || right.type() != intType || !left.isNumber() || !right.isNumber() || left.marks() ||
-        right.marks()) {
+    if (!left.isPlainNumber(intType) || !right.isPlainNumber(intType)) {
         return false;
     }
     const auto x = std::int64_t(left.number()), y = std::int64_t(right.number());
@@ -103,6 +120,41 @@ Symbol receiverClass(const JavaValue& v) {
     }
     out.setNumber(intType, std::int32_t(std::uint32_t(std::uint64_t(r))));
     return true;
+}
+
+// left op right into `out` (which may be `left`): plain ints at once, the
+// rest by the general rules out of line.
+[[gnu::noinline]] std::optional<Error> binarySlow(Op op, const JavaValue& left, const JavaValue& right, JavaValue& out) {
+    Result<JavaValue> result = binaryOperation(op, left, right);
+    if (!result) return std::move(result).error();
+    out = std::move(*result);
+    return std::nullopt;
+}
+// As a macro so that the fast path costs no result object: FAULT leaves
+// the loop with the failure.
+#define BINARY_INTO(op, left, right, out)                                                     \
+    do {                                                                                      \
+        if (!intBinary((op), (left), (right), intType, (out))) [[unlikely]] {                 \
+            if (auto failed = binarySlow((op), (left), (right), (out))) FAULT(std::move(*failed)); \
+        }                                                                                     \
+    } while (0)
+
+// The element an index names, or null when the value is no array or the
+// index is not a whole number inside it.
+[[gnu::always_inline]] inline JavaValue* arrayElement(const JavaValue& arrayValue, const JavaValue& index) {
+    JavaArray* array = arrayValue.array();
+    const double i = index.isNumber() ? index.number() : -1;
+    if (!array || !(i >= 0 && i < double(array->items.size())) || i != std::trunc(i)) return nullptr;
+    return &array->items[std::size_t(i)];
+}
+
+// An array element takes the value coerced to the element type, with the
+// marks the value had.
+void storeElement(JavaValue& element, JavaValue v, Symbol elementType) {
+    CellRef<ValueMarks> marks(v.marks());
+    JavaValue stored = coerce(std::move(v), elementType);
+    stored.setMarks(marks.get());
+    element = std::move(stored);
 }
 
 }  // namespace
@@ -324,8 +376,21 @@ bool JavaMachine::pushFrame(Thread& t, const ExecutableMethod& method, JavaValue
     frame.base = argumentBase;
     frame.sp = argumentBase + std::uint32_t(code.frameSize);
     frame.receiver = std::move(receiver);
-    frame.then = std::move(then);
+    if (then) frame.then = std::move(then);  // (moving an empty one still costs a swap)
     return true;
+}
+
+// Ends the top frame with a value for a caller that waits for it on its own
+// stack (no continuation, not the outermost frame): what most returns are.
+static void returnToCaller(JavaMachine::Thread& t, int& depth, JavaValue result) {
+    const Frame& frame = t.frames.back();
+    --depth;
+    t.clear(frame.base, frame.sp);
+    t.frames.pop_back();
+    Frame& caller = t.frames.back();
+    t.clear(caller.opBase, caller.sp);
+    t.stack[caller.opBase] = std::move(result);
+    caller.sp = caller.opBase + 1;
 }
 
 // Ends the top frame with a result or failure and answers its caller.
@@ -422,6 +487,16 @@ bool JavaMachine::deliver(Thread& t, HostResult result) {
     }
 }
 
+// Writes a member of an object or class value: an object's own entry keeps
+// its type, anything else the host sets.
+Result<void> JavaMachine::setMember(const JavaValue& target, Symbol name, JavaValue value) {
+    if (JavaValue* field = ownField(target, name)) {
+        storeCoerced(*field, std::move(value), field->type());
+        return {};
+    }
+    return host_.set(target, name, std::move(value));
+}
+
 // ---------------------------------------------------------------- the run loop
 
 // Where a script allocates, every value the machine holds is counted; when
@@ -436,6 +511,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
     active_.push_back(&t);
     const BuiltinSymbols& b = builtins();
     const Symbol intType = b.intType;
+
 
     while (!t.frames.empty()) {
         Frame* f = &t.frames.back();
@@ -458,11 +534,18 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
         if (!deliver(t, (expr))) goto stopped;      \
         goto reload;                                \
     } while (0)
-#define RAISE(...)                                       \
-    do {                                                 \
-        SAVE();                                          \
-        if (!raise(t, Error(__VA_ARGS__))) goto stopped; \
-        goto reload;                                     \
+#define FAULT(error)                                 \
+    do {                                             \
+        SAVE();                                      \
+        if (!raise(t, (error))) goto stopped;        \
+        goto reload;                                 \
+    } while (0)
+#define RAISE(...) FAULT(Error(__VA_ARGS__))
+// Counts steps against the budget of the outermost call.
+#define SPEND(steps)                                                                               \
+    do {                                                                                           \
+        remaining_ -= (steps);                                                                     \
+        if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded", ErrorKind::Budget); \
     } while (0)
 
         for (;;) {
@@ -470,19 +553,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
             switch (in.op) {
                 case Opcode::Const: *sp++ = code.constants[std::size_t(in.c)]; break;
                 case Opcode::Load: *sp++ = slots[in.c]; break;
-                case Opcode::Store: {
-                    JavaValue& slot = slots[in.c];
-                    JavaValue& v = *--sp;
-                    const Symbol type = code.slotTypes[std::size_t(in.c)];
-                    if (v.type() == type) {
-                        v.setNumericLiteral(false);
-                        slot = std::move(v);
-                    } else {
-                        slot = coerce(std::move(v), type);
-                        v = JavaValue();
-                    }
-                    break;
-                }
+                case Opcode::Store: storeTop(slots, sp, code.slotTypes[std::size_t(in.c)], unsigned(in.c)); break;
                 case Opcode::StoreKeep: {
                     JavaValue& v = sp[-1];
                     const Symbol type = code.slotTypes[std::size_t(in.c)];
@@ -505,11 +576,9 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     *sp++ = JavaValue::cell(b.superType, PayloadKind::Super, new SuperPair(f->receiver, f->method->owner));
                     break;
                 case Opcode::GetName: {
-                    if (JavaObject* object = f->receiver.object()) {
-                        if (const JavaValue* field = object->find(code.symbols[std::size_t(in.c)])) {
-                            *sp++ = *field;
-                            break;
-                        }
+                    if (const JavaValue* field = ownField(f->receiver, code.symbols[std::size_t(in.c)])) {
+                        *sp++ = *field;
+                        break;
                     }
                     JavaCallSite& site = code.sites[pc - 1];
                     if (site.className && site.receiverClass == receiverClass(f->receiver) &&
@@ -525,31 +594,15 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     JavaContext context{*this, t.id, t.asynchronous};
                     DELIVER(host_.get(context, f->receiver, f->opName));
                 }
-                case Opcode::SetName: {
-                    JavaValue v = std::move(*--sp);
-                    if (JavaObject* object = f->receiver.object()) {
-                        if (JavaValue* field = object->find(code.symbols[std::size_t(in.c)])) {
-                            if (field->type() == v.type()) {
-                                v.setNumericLiteral(false);
-                                *field = std::move(v);
-                            } else {
-                                *field = coerce(std::move(v), field->type());
-                            }
-                            break;
-                        }
-                    }
-                    if (auto stored = host_.set(f->receiver, code.symbols[std::size_t(in.c)], std::move(v)); !stored) {
-                        RAISE(std::move(stored).error().message());
+                case Opcode::SetName:
+                    if (auto stored = setMember(f->receiver, code.symbols[std::size_t(in.c)], std::move(*--sp)); !stored) {
+                        FAULT(std::move(stored).error());
                     }
                     break;
-                }
                 case Opcode::GetMember: {
-                    // An object's own field entry answers without the host.
-                    if (JavaObject* object = sp[-1].object()) {
-                        if (const JavaValue* field = object->find(code.symbols[std::size_t(in.c)])) {
-                            sp[-1] = JavaValue(*field);
-                            break;
-                        }
+                    if (const JavaValue* field = ownField(sp[-1], code.symbols[std::size_t(in.c)])) {
+                        sp[-1] = JavaValue(*field);
+                        break;
                     }
                     SAVE();
                     f->opBase = f->sp - 1;
@@ -557,81 +610,49 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     DELIVER(host_.get(context, sp[-1], code.symbols[std::size_t(in.c)]));
                 }
                 case Opcode::GetMemberT: {
-                    if (JavaObject* object = slots[in.b].object()) {
-                        if (const JavaValue* field = object->find(code.symbols[std::size_t(in.c)])) {
-                            *sp++ = *field;
-                            break;
-                        }
+                    if (const JavaValue* field = ownField(slots[in.b], code.symbols[std::size_t(in.c)])) {
+                        *sp++ = *field;
+                        break;
                     }
                     SAVE();
                     f->opBase = f->sp;
                     JavaContext context{*this, t.id, t.asynchronous};
                     DELIVER(host_.get(context, slots[in.b], code.symbols[std::size_t(in.c)]));
                 }
-                case Opcode::SetMemberT: {
-                    JavaValue v = std::move(*--sp);
-                    // An object's existing entry keeps its type.
-                    if (JavaObject* object = slots[in.b].object()) {
-                        if (JavaValue* field = object->find(code.symbols[std::size_t(in.c)])) {
-                            if (field->type() == v.type()) {
-                                v.setNumericLiteral(false);
-                                *field = std::move(v);
-                            } else {
-                                *field = coerce(std::move(v), field->type());
-                            }
-                            break;
-                        }
-                    }
-                    if (auto stored = host_.set(slots[in.b], code.symbols[std::size_t(in.c)], std::move(v)); !stored) {
-                        RAISE(std::move(stored).error().message());
+                case Opcode::SetMemberT:
+                    if (auto stored = setMember(slots[in.b], code.symbols[std::size_t(in.c)], std::move(*--sp)); !stored) {
+                        FAULT(std::move(stored).error());
                     }
                     break;
-                }
                 case Opcode::GetIndex:
                 case Opcode::GetIndexT: {
                     const bool temps = in.op == Opcode::GetIndexT;
                     const JavaValue& arrayValue = temps ? slots[in.c] : sp[-2];
-                    const JavaValue& index = temps ? slots[in.b] : sp[-1];
-                    JavaArray* array = arrayValue.array();
-                    const double i = index.isNumber() ? index.number() : -1;
-                    if (!array || !(i >= 0 && i < double(array->items.size())) || i != std::trunc(i)) {
-                        RAISE("Invalid Java array index");
-                    }
-                    JavaValue element = array->items[std::size_t(i)];
-                    element.retype(arrayValue.type()->element);
+                    const JavaValue* at = arrayElement(arrayValue, temps ? slots[in.b] : sp[-1]);
+                    if (!at) RAISE("Invalid Java array index");
                     if (!temps) {
-                        sp[-1] = JavaValue();
-                        --sp;
+                        // A copy first: the array goes when its place on the stack takes the element.
+                        JavaValue element = *at;
+                        element.retype(arrayValue.type()->element);
+                        *--sp = JavaValue();
                         sp[-1] = std::move(element);
                     } else {
-                        *sp++ = std::move(element);
+                        *sp = *at;
+                        sp->retype(arrayValue.type()->element);
+                        ++sp;
                     }
                     break;
                 }
                 case Opcode::SetIndexT: {
                     const JavaValue& arrayValue = slots[in.c];
-                    const JavaValue& index = slots[in.b];
-                    JavaArray* array = arrayValue.array();
-                    const double i = index.isNumber() ? index.number() : -1;
-                    if (!array || !(i >= 0 && i < double(array->items.size())) || i != std::trunc(i)) {
-                        RAISE("Invalid Java array index");
-                    }
-                    JavaValue v = std::move(*--sp);
-                    ValueMarks* marks = v.marks();
-                    if (marks) marks->retain();
-                    JavaValue stored = coerce(std::move(v), arrayValue.type()->element);
-                    stored.setMarks(marks);
-                    if (marks) marks->release();
-                    array->items[std::size_t(i)] = std::move(stored);
+                    JavaValue* at = arrayElement(arrayValue, slots[in.b]);
+                    if (!at) RAISE("Invalid Java array index");
+                    storeElement(*at, std::move(*--sp), arrayValue.type()->element);
                     break;
                 }
                 case Opcode::Binary: {
                     JavaValue& left = sp[-2];
-                    if (!intBinary(Op(in.a), left, sp[-1], intType, left)) {
-                        Result<JavaValue> result = binaryOperation(Op(in.a), left, sp[-1]);
-                        if (!result) RAISE(std::move(result).error().message());
-                        left = std::move(*result);
-                    }
+                    BINARY_INTO(Op(in.a), left, sp[-1], left);
                     *--sp = JavaValue();
                     if (in.b) storeTop(slots, sp, code.slotTypes[in.b - 1u], in.b - 1u);
                     break;
@@ -641,11 +662,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     const JavaValue& left = slots[in.b];
                     const JavaValue& right =
                         in.op == Opcode::BinaryLL ? slots[in.c] : code.constants[std::size_t(in.c)];
-                    if (!intBinary(Op(in.a), left, right, intType, *sp)) {
-                        Result<JavaValue> result = binaryOperation(Op(in.a), left, right);
-                        if (!result) RAISE(std::move(result).error().message());
-                        *sp = std::move(*result);
-                    }
+                    BINARY_INTO(Op(in.a), left, right, *sp);
                     ++sp;
                     break;
                 }
@@ -654,11 +671,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     JavaValue& left = sp[-1];
                     const JavaValue& right =
                         in.op == Opcode::BinaryL ? slots[in.c] : code.constants[std::size_t(in.c)];
-                    if (!intBinary(Op(in.a), left, right, intType, left)) {
-                        Result<JavaValue> result = binaryOperation(Op(in.a), left, right);
-                        if (!result) RAISE(std::move(result).error().message());
-                        left = std::move(*result);
-                    }
+                    BINARY_INTO(Op(in.a), left, right, left);
                     if (in.b) storeTop(slots, sp, code.slotTypes[in.b - 1u], in.b - 1u);
                     break;
                 }
@@ -685,10 +698,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     break;
                 }
                 case Opcode::LessJumpFalse: {
-                    const JavaValue& left = sp[-2];
-                    const JavaValue& right = sp[-1];
-                    const bool less = left.isNumber() && right.isNumber() ? left.number() < right.number()
-                                                                          : compareNumber(left) < compareNumber(right);
+                    const bool less = lessThan(sp[-2], sp[-1]);
                     sp[-1] = JavaValue();
                     sp[-2] = JavaValue();
                     sp -= 2;
@@ -701,9 +711,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     const std::int32_t operand = instrs[pc++].c;
                     const JavaValue& right =
                         in.op == Opcode::LessJumpFalseLL ? slots[operand] : code.constants[std::size_t(operand)];
-                    const bool less = left.isNumber() && right.isNumber() ? left.number() < right.number()
-                                                                          : compareNumber(left) < compareNumber(right);
-                    if (!less) pc = std::uint32_t(in.c);
+                    if (!lessThan(left, right)) pc = std::uint32_t(in.c);
                     break;
                 }
                 case Opcode::Data: break;
@@ -728,14 +736,19 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                         target = &pair->receiver;
                     }
                     JavaCallSite& site = code.sites[pc - 1];
-                    if (!start && site.method) {
-                        if (const Symbol key = receiverClass(*target); key && key == site.receiverClass) {
+                    const std::span<const JavaValue> arguments(stack + f->sp - argc, argc);
+                    if (!start && site.receiverClass && receiverClass(*target) == site.receiverClass &&
+                        (!site.keyed || site.fits(arguments, host_.namesGeneration()))) {
+                        if (site.method) {
                             if (!pushFrame(t, *site.method, *target, f->sp - argc, argc, f->opBase, {})) goto stopped;
                             goto reload;
                         }
+                        if (site.native) {
+                            JavaContext context{*this, t.id, t.asynchronous};
+                            DELIVER(host_.callKept(context, *target, code.symbols[std::size_t(in.c)], arguments, site));
+                        }
                     }
                     JavaContext context{*this, t.id, t.asynchronous};
-                    const std::span<const JavaValue> arguments(stack + f->sp - argc, argc);
                     DELIVER(host_.call(context, *target, code.symbols[std::size_t(in.c)], arguments, start, site));
                 }
                 case Opcode::New: {
@@ -773,6 +786,10 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     JavaValue result = std::move(*--sp);
                     if (result.type()->typeClass == TypeClass::Void) result = defaultResult(f->method->result);
                     SAVE();
+                    if (!f->then && !f->outermost) [[likely]] {
+                        returnToCaller(t, depth_, std::move(result));
+                        goto reload;
+                    }
                     if (!finishFrame(t, std::move(result))) goto stopped;
                     goto reload;
                 }
@@ -781,19 +798,18 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     if (!finishFrame(t, defaultResult(f->method->result))) goto stopped;
                     goto reload;
                 case Opcode::Step:
-                    remaining_ -= in.c;
-                    if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded", ErrorKind::Budget);
+                    SPEND(in.c);
                     break;
                 case Opcode::Loop:
-                    remaining_ -= in.b;
-                    if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded", ErrorKind::Budget);
+                    SPEND(in.b);
                     pc = std::uint32_t(singleIteration_ ? in.c : instrs[pc].c);
                     break;
                 case Opcode::Fail: RAISE(code.constants[std::size_t(in.c)].text());
                 case Opcode::FieldInit: {
-                    JavaValue v = coerce(std::move(*--sp), code.symbols[in.b]);
-                    if (auto stored = host_.set(f->receiver, code.symbols[std::size_t(in.c)], std::move(v)); !stored) {
-                        RAISE(std::move(stored).error().message());
+                    if (auto stored = host_.set(f->receiver, code.symbols[std::size_t(in.c)],
+                                                coerce(std::move(*--sp), code.symbols[in.b]));
+                        !stored) {
+                        FAULT(std::move(stored).error());
                     }
                     break;
                 }
@@ -801,7 +817,7 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     const Symbol name = code.symbols[std::size_t(in.c)];
                     if (JavaObject* object = f->receiver.object(); object && object->find(name)) break;
                     if (auto stored = host_.set(f->receiver, name, defaultValue(code.symbols[in.b])); !stored) {
-                        RAISE(std::move(stored).error().message());
+                        FAULT(std::move(stored).error());
                     }
                     break;
                 }
@@ -809,45 +825,32 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
                     const Instr data = instrs[pc];
                     const Instr test = instrs[pc + 1];
                     if (auto failed = stepLocal(slots[data.b], in.a, intType, code.slotTypes[data.b])) {
-                        RAISE(std::move(failed)->message());
+                        FAULT(std::move(*failed));
                     }
-                    remaining_ -= in.b;
-                    if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded", ErrorKind::Budget);
+                    SPEND(in.b);
                     if (singleIteration_) {
                         pc = std::uint32_t(in.c);
                         break;
                     }
                     const JavaValue& left = slots[test.b];
                     const JavaValue& right = test.a ? slots[test.c] : code.constants[std::size_t(test.c)];
-                    const bool less = left.isNumber() && right.isNumber() ? left.number() < right.number()
-                                                                          : compareNumber(left) < compareNumber(right);
-                    pc = std::uint32_t(less ? data.c : in.c);
+                    pc = std::uint32_t(lessThan(left, right) ? data.c : in.c);
                     break;
                 }
                 case Opcode::IncLoop: {
                     const Instr data = instrs[pc];
                     if (auto failed = stepLocal(slots[data.b], in.a, intType, code.slotTypes[data.b])) {
-                        RAISE(std::move(failed)->message());
+                        FAULT(std::move(*failed));
                     }
-                    remaining_ -= in.b;
-                    if (remaining_ < 0) [[unlikely]] RAISE("Java execution budget exceeded", ErrorKind::Budget);
+                    SPEND(in.b);
                     pc = std::uint32_t(singleIteration_ ? in.c : data.c);
                     break;
                 }
-                case Opcode::IncLocal: {
-                    JavaValue& slot = slots[in.c];
-                    if (slot.type() == intType && slot.isNumber() && !slot.marks()) {
-                        const double n = slot.number() + (in.a ? -1 : 1);
-                        slot.setNumber(intType, toInt32Fast(n));
-                        break;
+                case Opcode::IncLocal:
+                    if (auto failed = stepLocal(slots[in.c], in.a, intType, code.slotTypes[std::size_t(in.c)])) {
+                        FAULT(std::move(*failed));
                     }
-                    Result<JavaValue> result = binaryOperation(in.a ? Op::Sub : Op::Add, slot, JavaValue::integer(1));
-                    if (!result) RAISE(std::move(result).error().message());
-                    const Symbol type = code.slotTypes[std::size_t(in.c)];
-                    slot = result->type() == type ? std::move(*result) : coerce(std::move(*result), type);
-                    slot.setNumericLiteral(false);
                     break;
-                }
             }
         }
     reload:
@@ -856,6 +859,9 @@ JavaMachine::RunState JavaMachine::run(Thread& t) {
 #undef SAVE
 #undef DELIVER
 #undef RAISE
+#undef FAULT
+#undef SPEND
+#undef BINARY_INTO
 stopped:
     active_.pop_back();
     --running_;

@@ -96,6 +96,7 @@ private:
     bool deliver(Thread& thread, HostResult result);
     bool raise(Thread& thread, Error error);
     bool finishFrame(Thread& thread, Result<JavaValue> result);
+    Result<void> setMember(const JavaValue& target, Symbol name, JavaValue value);
     void drainResumes();
     void collectAtSafePoint();
     std::unique_ptr<Thread> takeThread();

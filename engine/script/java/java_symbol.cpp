@@ -1,5 +1,6 @@
 #include "engine/script/java/java_symbol.h"
 
+#include <cstdlib>
 #include <deque>
 #include <unordered_map>
 
@@ -34,6 +35,8 @@ Symbol intern(std::string_view text) {
     Table& t = table();
     if (auto found = t.byText.find(text); found != t.byText.end()) return found->second;
     SymbolRecord& record = t.records.emplace_back();
+    // A value keeps its type name's address in 48 bits (java_value.h).
+    if (std::uint64_t(reinterpret_cast<std::uintptr_t>(&record)) >> 48) std::abort();
     record.text = std::string(text);
     record.typeClass = classify(text);
     t.byText.emplace(record.text, &record);

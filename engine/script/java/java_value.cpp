@@ -24,14 +24,13 @@ JavaValue& JavaObject::insert(Symbol name, JavaValue value) {
 
 JavaValue JavaValue::null(Symbol type) {
     JavaValue v;
-    v.type_ = type ? type : builtins().objectType;
+    v.header_ = makeHeader(type ? type : builtins().objectType, PayloadKind::Null, 0);
     return v;
 }
 
 JavaValue JavaValue::voidValue() {
     JavaValue v;
-    v.type_ = builtins().voidType;
-    v.kind_ = PayloadKind::Void;
+    v.header_ = makeHeader(builtins().voidType, PayloadKind::Void, 0);
     return v;
 }
 
@@ -44,18 +43,16 @@ JavaValue JavaValue::text(std::string text, Symbol type) {
 
 JavaValue JavaValue::cell(Symbol type, PayloadKind kind, Cell* cell) {
     JavaValue v;
-    v.type_ = type;
-    v.kind_ = kind;
-    v.cell_ = cell;
+    v.header_ = makeHeader(type, kind, 0);
+    v.payload_.cell = cell;
     cell->retain();
     return v;
 }
 
 JavaValue JavaValue::classValue(Symbol className) {
     JavaValue v;
-    v.type_ = builtins().classType;
-    v.kind_ = PayloadKind::Class;
-    v.symbol_ = className;
+    v.header_ = makeHeader(builtins().classType, PayloadKind::Class, 0);
+    v.payload_.symbol = className;
     return v;
 }
 
@@ -71,6 +68,25 @@ JavaValue JavaValue::resourcePair(std::string pack, double id) {
     JavaValue v = cell(builtins().resourceRef, PayloadKind::Resource, pair);
     v.setResource(pair, std::nullopt);
     return v;
+}
+
+void JavaValue::setMarks(ValueMarks* marks) {
+    if (marks == this->marks()) return;
+    // `marks` may be held only through this value's own MarkedPayload.
+    CellRef<ValueMarks> keep(marks);
+    if (hasMarks()) {
+        // Take the payload back out (the MarkedPayload may be shared).
+        MarkedPayload* box = boxed();
+        payload_ = box->payload;
+        if (payloadHoldsCell(kind())) payload_.cell->retain();
+        header_ &= ~kMarked;
+        box->release();
+    }
+    if (!marks) return;
+    auto* box = new MarkedPayload(kind(), payload_, marks);  // takes over the payload's reference
+    box->retain();
+    payload_.cell = box;
+    header_ |= kMarked;
 }
 
 void JavaValue::setResource(ResourcePair* resource, std::optional<std::int32_t> resourceId) {

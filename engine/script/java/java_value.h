@@ -4,8 +4,8 @@
 // and 0, characters as their code unit), a text, an object, an array, a
 // resource pair, a class name (a class used as a value), a "super" pair, or
 // nothing (null, void). Heap payloads are reference counted (cycles are
-// left to java_collector.h); values are cheap to copy (32 bytes, no
-// allocation for numbers).
+// left to java_collector.h); values are cheap to copy (16 bytes, no
+// allocation for numbers; marks, which few values carry, live out of line).
 #pragma once
 
 #include <cstdint>
@@ -156,56 +156,70 @@ struct NativeCell : Cell {
     explicit NativeCell(Tracing tracing) : Cell(tracing) {}
 };
 
+// The payload word of a value.
+union Payload {
+    double number;
+    Cell* cell;
+    Symbol symbol;
+};
+
+constexpr bool payloadHoldsCell(PayloadKind kind) { return kind >= PayloadKind::Text && kind != PayloadKind::Class; }
+
+// The payload of a value that carries marks, moved out of the value so that
+// values without marks (nearly all) stay two words. Shared by the copies of
+// the value; a change of marks makes a new one.
+struct MarkedPayload final : Cell {
+    MarkedPayload(PayloadKind k, Payload p, ValueMarks* m) : Cell(Tracing::Traceable), kind(k), payload(p), marks(m) {
+        marks->retain();
+    }
+    // The payload cell is an edge of the cell graph: a marked value in a
+    // field can close a cycle through it (java_collector.cpp).
+    void traceReferences(CellTracer& tracer) override;
+    void dropReferences() override;
+    ~MarkedPayload() override {
+        if (payloadHoldsCell(kind)) payload.cell->release();
+        marks->release();
+    }
+    PayloadKind kind;
+    Payload payload;     // holds one reference to its cell
+    ValueMarks* marks;   // one reference
+};
+
+// Two words: a header (the type name's address, the payload kind and the
+// flags) and the payload. A value with marks keeps its payload and marks in
+// a MarkedPayload the payload word points to.
 class JavaValue {
 public:
-    JavaValue() : type_(nullptr), kind_(PayloadKind::Null) { number_ = 0; }
+    JavaValue() : header_(0) { payload_.number = 0; }
     ~JavaValue() { drop(); }
-    JavaValue(const JavaValue& other) : type_(other.type_), kind_(other.kind_), flags_(other.flags_), marks_(other.marks_) {
-        number_ = other.number_;
-        if (hasCell()) cell_->retain();
-        if (marks_) marks_->retain();
+    JavaValue(const JavaValue& other) : header_(other.header_), payload_(other.payload_) {
+        if (ownsCell()) payload_.cell->retain();
     }
-    JavaValue(JavaValue&& other) noexcept
-        : type_(other.type_), kind_(other.kind_), flags_(other.flags_), marks_(other.marks_) {
-        number_ = other.number_;
-        other.kind_ = PayloadKind::Null;
-        other.marks_ = nullptr;
+    JavaValue(JavaValue&& other) noexcept : header_(other.header_), payload_(other.payload_) {
+        other.header_ &= kTypeMask;  // null of the same type, owning nothing
     }
     JavaValue& operator=(const JavaValue& other) {
         // Retain first: `other` may be held only through this value.
-        if (other.hasCell()) other.cell_->retain();
-        if (other.marks_) other.marks_->retain();
+        if (other.ownsCell()) other.payload_.cell->retain();
         drop();
-        type_ = other.type_;
-        kind_ = other.kind_;
-        flags_ = other.flags_;
-        marks_ = other.marks_;
-        number_ = other.number_;
+        header_ = other.header_;
+        payload_ = other.payload_;
         return *this;
-    }
-    // Replaces the value by a number without marks.
-    [[gnu::always_inline]] void setNumber(Symbol type, double value) {
-        if (hasCell() || marks_) [[unlikely]] {
-            drop();
-            marks_ = nullptr;
-        }
-        type_ = type;
-        kind_ = PayloadKind::Number;
-        flags_ = 0;
-        number_ = value;
     }
     JavaValue& operator=(JavaValue&& other) noexcept {
         if (this != &other) {
             drop();
-            type_ = other.type_;
-            kind_ = other.kind_;
-            flags_ = other.flags_;
-            marks_ = other.marks_;
-            number_ = other.number_;
-            other.kind_ = PayloadKind::Null;
-            other.marks_ = nullptr;
+            header_ = other.header_;
+            payload_ = other.payload_;
+            other.header_ &= kTypeMask;
         }
         return *this;
+    }
+    // Replaces the value by a number without marks.
+    [[gnu::always_inline]] void setNumber(Symbol type, double value) {
+        if (ownsCell()) [[unlikely]] drop();
+        header_ = makeHeader(type, PayloadKind::Number, 0);
+        payload_.number = value;
     }
 
     // ---- construction ----
@@ -213,9 +227,8 @@ public:
     static JavaValue voidValue();
     static JavaValue number(Symbol type, double value) {
         JavaValue v;
-        v.type_ = type;
-        v.kind_ = PayloadKind::Number;
-        v.number_ = value;
+        v.header_ = makeHeader(type, PayloadKind::Number, 0);
+        v.payload_.number = value;
         return v;
     }
     static JavaValue integer(std::int32_t value);
@@ -227,64 +240,76 @@ public:
     static JavaValue resourcePair(std::string pack, double id);
 
     // ---- reading ----
-    Symbol type() const { return type_; }
-    PayloadKind kind() const { return kind_; }
-    bool isNull() const { return kind_ == PayloadKind::Null; }
-    bool isNumber() const { return kind_ == PayloadKind::Number; }
-    bool isText() const { return kind_ == PayloadKind::Text; }
-    double number() const { return number_; }
-    const std::string& text() const { return static_cast<TextCell*>(cell_)->text; }
-    TextCell* textCell() const { return static_cast<TextCell*>(cell_); }
+    Symbol type() const { return reinterpret_cast<Symbol>(static_cast<std::uintptr_t>(header_ & kTypeMask)); }
+    PayloadKind kind() const { return PayloadKind((header_ >> kKindShift) & 0xFF); }
+    bool isNull() const { return kind() == PayloadKind::Null; }
+    bool isNumber() const { return kind() == PayloadKind::Number; }
+    bool isText() const { return kind() == PayloadKind::Text; }
+    double number() const { return payload().number; }
+    const std::string& text() const { return static_cast<TextCell*>(payload().cell)->text; }
+    TextCell* textCell() const { return static_cast<TextCell*>(payload().cell); }
     JavaObject* object() const;
     JavaArray* array() const;
     ResourcePair* resourcePair() const {
-        return kind_ == PayloadKind::Resource ? static_cast<ResourcePair*>(cell_) : nullptr;
+        return kind() == PayloadKind::Resource ? static_cast<ResourcePair*>(payload().cell) : nullptr;
     }
     SuperPair* superPair() const;
     NativeCell* nativeCell() const {
-        return kind_ == PayloadKind::Native ? static_cast<NativeCell*>(cell_) : nullptr;
+        return kind() == PayloadKind::Native ? static_cast<NativeCell*>(payload().cell) : nullptr;
     }
-    Symbol className() const { return kind_ == PayloadKind::Class ? symbol_ : nullptr; }
-    Cell* heapCell() const { return hasCell() ? cell_ : nullptr; }
+    Symbol className() const { return kind() == PayloadKind::Class ? payload().symbol : nullptr; }
+    Cell* heapCell() const { return payloadHoldsCell(kind()) ? payload().cell : nullptr; }
 
     // ---- marks ----
-    bool numericLiteral() const { return flags_ & kNumericLiteral; }
-    void setNumericLiteral(bool on) { flags_ = on ? (flags_ | kNumericLiteral) : (flags_ & ~kNumericLiteral); }
-    ValueMarks* marks() const { return marks_; }
-    ResourcePair* resource() const { return marks_ ? marks_->resource.get() : nullptr; }
+    bool numericLiteral() const { return header_ & kNumericLiteral; }
+    void setNumericLiteral(bool on) { header_ = on ? (header_ | kNumericLiteral) : (header_ & ~kNumericLiteral); }
+    bool hasMarks() const { return header_ & kMarked; }
+    // The cell this value itself holds its reference to: the payload's, or
+    // the out-of-line payload of a value with marks; null for numbers.
+    Cell* ownedCell() const { return ownsCell() ? payload_.cell : nullptr; }
+    // A number of that type without marks (a literal or not): what the fast
+    // paths of arithmetic take, told by one comparison.
+    bool isPlainNumber(Symbol type) const {
+        return (header_ & ~kNumericLiteral) == makeHeader(type, PayloadKind::Number, 0);
+    }
+    ValueMarks* marks() const { return hasMarks() ? boxed()->marks : nullptr; }
+    ResourcePair* resource() const { return hasMarks() ? boxed()->marks->resource.get() : nullptr; }
     std::optional<std::int32_t> resourceId() const {
-        return marks_ ? marks_->resourceId : std::optional<std::int32_t>{};
+        return hasMarks() ? boxed()->marks->resourceId : std::optional<std::int32_t>{};
     }
-    void setMarks(ValueMarks* marks) {
-        if (marks) marks->retain();
-        if (marks_) marks_->release();
-        marks_ = marks;
-    }
+    void setMarks(ValueMarks* marks);
     void setResource(ResourcePair* resource, std::optional<std::int32_t> resourceId);
     void clearMarks() { setMarks(nullptr); }
 
     // Changes only the type name (the payload and marks stay).
-    void retype(Symbol type) { type_ = type; }
+    void retype(Symbol type) { header_ = (header_ & ~kTypeMask) | address(type); }
 
 private:
-    static constexpr std::uint8_t kNumericLiteral = 1;
+    // Symbols are addresses of records the process allocated: below 2^47 in
+    // user space on 64-bit targets, 32 bits on wasm32.
+    static constexpr std::uint64_t kTypeMask = (std::uint64_t{1} << 48) - 1;
+    static constexpr int kKindShift = 48;
+    static constexpr std::uint64_t kNumericLiteral = std::uint64_t{1} << 56;
+    static constexpr std::uint64_t kMarked = std::uint64_t{1} << 57;
 
-    bool hasCell() const { return kind_ >= PayloadKind::Text && kind_ != PayloadKind::Class; }
+    static std::uint64_t address(Symbol type) { return std::uint64_t(reinterpret_cast<std::uintptr_t>(type)); }
+    static std::uint64_t makeHeader(Symbol type, PayloadKind kind, std::uint64_t flags) {
+        return address(type) | (std::uint64_t(kind) << kKindShift) | flags;
+    }
+    MarkedPayload* boxed() const { return static_cast<MarkedPayload*>(payload_.cell); }
+    const Payload& payload() const { return hasMarks() ? boxed()->payload : payload_; }
+    // Whether the payload word holds a reference (to the payload's cell, or
+    // to the MarkedPayload).
+    bool ownsCell() const { return hasMarks() || payloadHoldsCell(kind()); }
     void drop() {
-        if (hasCell()) cell_->release();
-        if (marks_) marks_->release();
+        if (ownsCell()) payload_.cell->release();
     }
 
-    Symbol type_;
-    PayloadKind kind_;
-    std::uint8_t flags_ = 0;
-    ValueMarks* marks_ = nullptr;
-    union {
-        double number_;
-        Cell* cell_;
-        Symbol symbol_;
-    };
+    std::uint64_t header_;
+    Payload payload_;
 };
+
+static_assert(sizeof(JavaValue) == 16);
 
 // A script object: class name and fields. Fields keep declaration order;
 // objects have few fields, so a linear search over interned names is the
@@ -316,13 +341,13 @@ struct SuperPair final : Cell {
 };
 
 inline JavaObject* JavaValue::object() const {
-    return kind_ == PayloadKind::Object ? static_cast<JavaObject*>(cell_) : nullptr;
+    return kind() == PayloadKind::Object ? static_cast<JavaObject*>(payload().cell) : nullptr;
 }
 inline JavaArray* JavaValue::array() const {
-    return kind_ == PayloadKind::Array ? static_cast<JavaArray*>(cell_) : nullptr;
+    return kind() == PayloadKind::Array ? static_cast<JavaArray*>(payload().cell) : nullptr;
 }
 inline SuperPair* JavaValue::superPair() const {
-    return kind_ == PayloadKind::Super ? static_cast<SuperPair*>(cell_) : nullptr;
+    return kind() == PayloadKind::Super ? static_cast<SuperPair*>(payload().cell) : nullptr;
 }
 
 // ---- the value rules ----

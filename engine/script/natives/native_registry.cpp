@@ -187,17 +187,22 @@ std::optional<HostResult> NativeRegistry::invoke(JavaContext& context, Symbol cl
     if (!found) return HostResult::error(std::move(found).error());
     const Entry* entry = *found;
     if (!entry) return std::nullopt;
-    if (entry->asynchronous && !context.asynchronous) {
+    return call(context, *entry, receiver, arguments);
+}
+
+HostResult NativeRegistry::call(JavaContext& context, const Entry& entry, const JavaValue& receiver,
+                                std::span<const JavaValue> arguments) const {
+    if (entry.asynchronous && !context.asynchronous) {
         return HostResult::error(Error(
-            std::format("Async Java native requires invokeAsync: {}.{}", className->text, method->text)));
+            std::format("Async Java native requires invokeAsync: {}.{}", entry.className->text, entry.method->text)));
     }
-    NativeCall call{context, receiver, arguments, entry->className, entry->method};
+    NativeCall call{context, receiver, arguments, entry.className, entry.method};
     // A native may hold raw cell pointers while it runs scripts of its own.
     const java::CollectionGuard guard;
-    HostResult result = entry->function(call);
-    if (result.kind() == HostResult::Kind::Suspend && !entry->asynchronous) {
+    HostResult result = entry.function(call);
+    if (result.kind() == HostResult::Kind::Suspend && !entry.asynchronous) {
         return HostResult::error(
-            Error(std::format("Synchronous Java native cannot wait: {}.{}", className->text, method->text)));
+            Error(std::format("Synchronous Java native cannot wait: {}.{}", entry.className->text, entry.method->text)));
     }
     return result;
 }

@@ -94,6 +94,9 @@ public:
     std::optional<HostResult> invoke(JavaContext& context, Symbol className, Symbol method, const JavaValue& receiver,
                                      std::span<const JavaValue> arguments, const NativeScorer* scorer) const;
 
+    // Calls a native found before (find), with the same checks as invoke.
+    HostResult call(JavaContext& context, const Entry& entry, const JavaValue& receiver,
+                    std::span<const JavaValue> arguments) const;
     // Grows with every registration (classes, natives and fields may change what a name means).
     std::uint64_t version() const { return version_; }
 
