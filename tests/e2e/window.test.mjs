@@ -18,7 +18,6 @@ test('velk opens its window on the demo game and the game page loads and renders
   try {
     // Both lines, in either order: the hand-over may come before the load when the load is slow.
     await waitForLine(velk, 'stderr', /^(?=[\s\S]*velk: game page loaded)(?=[\s\S]*velk: handed over to the game window)/, 60_000);
-    await sleep(1_000);
     const path = outputPath('window.png');
     const capture = (args) => {
       const grab = ['-loglevel', 'error', '-y', '-f', 'x11grab', '-video_size', '1920x1080', '-i', process.env.DISPLAY];
@@ -26,9 +25,15 @@ test('velk opens its window on the demo game and the game page loads and renders
       assert.equal(result.status, 0, `ffmpeg screenshot failed: ${result.stderr}`);
       return result.stdout;
     };
+    // On a loaded machine the web view paints some time after the page
+    // reports loaded: look again until the scene shows, within a limit.
+    let colours = 0;
+    for (const deadline = Date.now() + 20_000; colours <= 20 && Date.now() < deadline; ) {
+      await sleep(1_000);
+      colours = distinctColours(capture(['-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']), 3);
+    }
     capture([path]);
-    const raw = capture(['-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
-    assert.ok(distinctColours(raw, 3) > 20, 'the window shows a rendered scene, not a blank screen');
+    assert.ok(colours > 20, 'the window shows a rendered scene, not a blank screen');
   } finally {
     velk.kill('SIGTERM');
   }
