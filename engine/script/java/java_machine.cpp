@@ -258,7 +258,7 @@ Result<JavaThreadId> JavaMachine::startAsync(const ExecutableMethod& method, Jav
     }
     const JavaThreadId id = thread->id;
     if (run(*thread) == RunState::Suspended) {
-        waiting_.emplace(id, std::move(thread));
+        park(id, std::move(thread));
     } else {
         Completion finished = std::move(thread->done);
         Result<JavaValue> outcome = std::move(*thread->outcome);
@@ -311,10 +311,8 @@ void JavaMachine::drainResumes() {
     while (!resumes_.empty()) {
         auto [id, result] = std::move(resumes_.front());
         resumes_.pop_front();
-        auto found = waiting_.find(id);
-        if (found == waiting_.end()) continue;  // not waiting (finished, or resumed twice)
-        std::unique_ptr<Thread> thread = std::move(found->second);
-        waiting_.erase(found);
+        std::unique_ptr<Thread> thread = unpark(id);
+        if (!thread) continue;  // not waiting (finished, or resumed twice)
         RunState state = RunState::Finished;
         ++running_;
         active_.push_back(thread.get());
@@ -327,7 +325,7 @@ void JavaMachine::drainResumes() {
             state = RunState::Suspended;
         }
         if (state == RunState::Suspended) {
-            waiting_.emplace(id, std::move(thread));
+            park(id, std::move(thread));
         } else {
             Completion finished = std::move(thread->done);
             Result<JavaValue> outcome = std::move(*thread->outcome);
@@ -335,6 +333,20 @@ void JavaMachine::drainResumes() {
             if (finished) finished(std::move(outcome));
         }
     }
+}
+
+void JavaMachine::park(JavaThreadId id, std::unique_ptr<Thread> thread) {
+    parkedDepth_ += int(thread->frames.size());
+    waiting_.emplace(id, std::move(thread));
+}
+
+std::unique_ptr<JavaMachine::Thread> JavaMachine::unpark(JavaThreadId id) {
+    auto found = waiting_.find(id);
+    if (found == waiting_.end()) return nullptr;
+    std::unique_ptr<Thread> thread = std::move(found->second);
+    waiting_.erase(found);
+    parkedDepth_ -= int(thread->frames.size());
+    return thread;
 }
 
 // ---------------------------------------------------------------- frames
@@ -353,7 +365,7 @@ bool JavaMachine::pushFrame(Thread& t, const ExecutableMethod& method, JavaValue
     if (argc != method.parameters.size()) {
         return refuse(std::format("Java argument count: {}.{}", method.owner->text, method.name->text));
     }
-    if (!t.asynchronous && depth_ >= options_.maxDepth) return refuse("Java call depth exceeded");
+    if (!t.asynchronous && depth_ - parkedDepth_ >= options_.maxDepth) return refuse("Java call depth exceeded");
     if (!method.code) method.code = compileMethod(method);
     const JavaCode& code = *method.code;
     if (depth_ == 0) remaining_ = options_.budget < 0 ? kUnlimited : options_.budget;

@@ -69,6 +69,7 @@ public:
     std::size_t waitingThreads() const;
 
     JavaHost& host() { return host_; }
+    // Frames of every thread, the waiting ones included.
     int depth() const { return depth_; }
     bool singleIteration() const { return singleIteration_; }
     std::int64_t budget() const { return options_.budget; }
@@ -99,12 +100,17 @@ private:
     Result<void> setMember(const JavaValue& target, Symbol name, JavaValue value);
     void drainResumes();
     void collectAtSafePoint();
+    // A waiting thread's frames hold no C++ stack: they do not count
+    // against the depth limit while the thread waits.
+    void park(JavaThreadId id, std::unique_ptr<Thread> thread);
+    std::unique_ptr<Thread> unpark(JavaThreadId id);
     std::unique_ptr<Thread> takeThread();
     void recycle(std::unique_ptr<Thread> thread);
 
     JavaHost& host_;
     MachineOptions options_;
     int depth_ = 0;
+    int parkedDepth_ = 0;  // the part of depth_ that is frames of waiting threads
     std::int64_t remaining_ = 0;
     bool singleIteration_ = false;
     int running_ = 0;  // nested run loops in progress

@@ -334,6 +334,41 @@ class F {
     EXPECT_EQ(object->find(intern("c"))->number(), 9);
 }
 
+// Waiting threads hold no C++ stack, so their frames leave the depth limit
+// of synchronous calls to the calls that run.
+TEST(JavaMachine, WaitingThreadsDoNotCountAgainstTheDepthLimit) {
+    SimpleJavaHost host(MachineOptions{.maxDepth = 64});
+    std::vector<JavaThreadId> waiting;
+    host.registerNative("Host", "waitFor", [&](JavaContext& context, const JavaValue&, std::span<const JavaValue>) {
+        waiting.push_back(context.thread);
+        return HostResult::suspend();
+    });
+    ASSERT_TRUE(host.load(R"(
+class D {
+    static int worker() { return inner() + 1; }
+    static int inner() { return Host.waitFor(); }
+    static int down(int n) { if (n == 0) return 0; return down(n - 1) + 1; }
+}
+)").has_value());
+    const ExecutableClass* d = host.findClass("D");
+    const JavaValue receiver = JavaValue::classValue(d->fullName);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(host.machine().invokeAsync(*d->findMethod(intern("worker"), 0), receiver, {}, nullptr));
+    }
+    ASSERT_EQ(host.machine().waitingThreads(), 100u);
+    EXPECT_EQ(host.machine().depth(), 200);
+    const auto deep = host.machine().invoke(*d->findMethod(intern("down"), 1), receiver, {JavaValue::integer(40)});
+    ASSERT_TRUE(deep.has_value()) << deep.error().message();
+    EXPECT_EQ(deep->number(), 40);
+    // The limit still holds for the calls that run.
+    const auto tooDeep = host.machine().invoke(*d->findMethod(intern("down"), 1), receiver, {JavaValue::integer(80)});
+    ASSERT_FALSE(tooDeep.has_value());
+    EXPECT_TRUE(tooDeep.error().message().ends_with("Java call depth exceeded")) << tooDeep.error().message();
+    for (JavaThreadId id : waiting) host.machine().resume(id, HostResult::value(JavaValue::integer(1)));
+    EXPECT_EQ(host.machine().waitingThreads(), 0u);
+    EXPECT_EQ(host.machine().depth(), 0);
+}
+
 // A thread that waits in a native resumes when the wait completes, while
 // other threads run in between; nothing interleaves except at waits.
 TEST(JavaMachine, SuspendedThreadResumesAfterOthersRan) {
