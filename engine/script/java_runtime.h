@@ -136,6 +136,11 @@ public:
     // Adds the classes of a source text as if a file at `path` held them
     // (tests and tools), then loads them.
     Result<void> addSource(std::string path, std::string text);
+    // Records the classes of a source text as if a file at `path` held them,
+    // without loading them: a later load of one of its classes takes this
+    // text (resource scripts, whose class may have been renamed). Returns the
+    // full names of its classes.
+    Result<std::vector<std::string>> defineSource(std::string path, std::string text);
 
     // Runs a method of a class or object to its end (the overload rules apply).
     Result<JavaValue> invoke(const JavaValue& receiver, std::string_view method, std::vector<JavaValue> arguments);
@@ -143,6 +148,9 @@ public:
     Result<void> invokeAsync(const JavaValue& receiver, std::string_view method, std::vector<JavaValue> arguments,
                              java::JavaMachine::Completion done = {});
     Result<JavaValue> construct(std::string_view typeName, std::vector<JavaValue> arguments);
+    // As construct, in an asynchronous invocation; `done` receives the object.
+    Result<void> constructAsync(std::string_view typeName, std::vector<JavaValue> arguments,
+                                java::JavaMachine::Completion done = {});
     Result<JavaValue> global(std::string_view name);
     Result<JavaValue> get(const JavaValue& value, std::string_view field);
 

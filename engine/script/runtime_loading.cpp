@@ -27,6 +27,15 @@ Result<void> JavaRuntime::addSource(std::string path, std::string text) {
     return {};
 }
 
+Result<std::vector<std::string>> JavaRuntime::defineSource(std::string path, std::string text) {
+    auto shared = std::make_shared<const std::string>(std::move(text));
+    const auto program = TRY(programAt(path, shared));
+    std::vector<std::string> names;
+    for (const java::SyntaxClass& syntax : program->classes) names.push_back(syntax.fullName);
+    ++classGeneration_;
+    return names;
+}
+
 Result<std::shared_ptr<const java::ParsedProgram>> JavaRuntime::programAt(
     const std::string& path, const std::shared_ptr<const std::string>& text) {
     if (auto cached = programs_.find(path); cached != programs_.end()) return cached->second;

@@ -125,6 +125,8 @@ public:
     GameObjectStore& operator=(const GameObjectStore&) = delete;
 
     JavaRuntime& runtime() { return runtime_; }
+    // Expires when the store goes away: callbacks that may arrive later check it.
+    std::weak_ptr<const bool> lifetime() const;
     NativeEnvironment& environment();
     ObjectStoreOptions& options() { return options_; }
 
@@ -132,6 +134,8 @@ public:
 
     // The live (not destroyed) node of a handle value, or null.
     ObjectNode* nodeOf(const java::JavaValue& handle);
+    // Whether the handle's node was destroyed (a destroyed node answers as absent).
+    bool wasDestroyed(const java::JavaValue& handle) const;
     // The live node of an id, or null.
     ObjectNode* node(NodeId id);
     const ObjectNode* node(NodeId id) const;
@@ -282,9 +286,20 @@ public:
     bool disposed() const { return disposed_; }
 
 private:
+public:
     struct Impl;
+
+private:
     friend struct Impl;
     void forget(java::Cell* cell) override;
+    Result<void> applyEngineCommand(ObjectNode& target, std::string_view text,
+                                    const std::vector<std::string_view>& words);
+    void scheduleTimer(std::uint64_t key);
+    void timerWoke(std::uint64_t key);
+    struct AnimateRun;
+    void animateNext(std::shared_ptr<AnimateRun> run);
+    void stopCallback(AnimateRun& run, NodeId id, std::int32_t kind, const std::string& className,
+                      const char* method, const std::string& message);
 
     JavaRuntime& runtime_;
     ObjectStoreOptions options_;
