@@ -302,6 +302,33 @@ Result<std::optional<ClassSource>> ClassSources::resolve(std::string_view classN
     return std::nullopt;
 }
 
+Result<std::vector<ClassSources::DecompiledSource>> ClassSources::decompileFile(std::string_view path) {
+    const auto normalised = normalizeGamePath(path);
+    if (!normalised || !record(*normalised)) return fail(std::format("Asset missing: {}", path));
+    const std::vector<std::uint8_t>& bytes = *TRY(bytesOf(*normalised));
+    const std::string& shown = record(*normalised)->path;
+    auto classes = tufa::readTufaFile(bytes);
+    if (!classes) return fail(std::format("Cannot decompile {}: {}", shown, classes.error().message()));
+    std::vector<DecompiledSource> out;
+    for (const tufa::TufaClass& tufa : *classes) {
+        const std::string name = tufa.name().value_or("");
+        auto result = tufa::decompileClass(tufa);
+        if (!result) {
+            return fail(std::format("TUFA decompilation failed for {} ({}): {}", shown, name, result.error().message()));
+        }
+        if (!result->diagnostics.empty()) {
+            std::string joined;
+            for (const std::string& diagnostic : result->diagnostics) {
+                if (!joined.empty()) joined += "; ";
+                joined += diagnostic;
+            }
+            return fail(std::format("TUFA decompilation failed for {} ({}): {}", shown, name, joined));
+        }
+        out.push_back(DecompiledSource{name, std::make_shared<const std::string>(std::move(result->source))});
+    }
+    return out;
+}
+
 Result<std::optional<ClassSource>> ClassSources::fromCompiled(const std::string& normalisedPath,
                                                               std::string_view className) {
     const std::vector<std::uint8_t>& bytes = *TRY(bytesOf(normalisedPath));
@@ -321,22 +348,8 @@ Result<std::optional<ClassSource>> ClassSources::fromCompiled(const std::string&
 
     // Every class of the file, or none: a file that cannot be rebuilt whole fails.
     std::vector<std::pair<std::string, ClassSource>> decompiled;
-    for (const tufa::TufaClass& tufa : *classes) {
-        const std::string name = tufa.name().value_or("");
-        auto result = tufa::decompileClass(tufa);
-        if (!result) {
-            return fail(std::format("TUFA decompilation failed for {} ({}): {}", path, name, result.error().message()));
-        }
-        if (!result->diagnostics.empty()) {
-            std::string joined;
-            for (const std::string& diagnostic : result->diagnostics) {
-                if (!joined.empty()) joined += "; ";
-                joined += diagnostic;
-            }
-            return fail(std::format("TUFA decompilation failed for {} ({}): {}", path, name, joined));
-        }
-        auto text = std::make_shared<const std::string>(std::move(result->source));
-        decompiled.emplace_back(name, ClassSource{path, std::move(text)});
+    for (DecompiledSource& source : TRY(decompileFile(normalisedPath))) {
+        decompiled.emplace_back(std::move(source.className), ClassSource{path, std::move(source.text)});
     }
     // A class another file gave first keeps that source.
     for (auto& [name, source] : decompiled) classes_.try_emplace(name, std::move(source));

@@ -48,6 +48,15 @@ public:
 
     const GameCatalogue& catalogue() const { return *catalogue_; }
 
+    // Every class of a ".class" file as decompiled source, in file order (a
+    // resource's script may name its compiled file by path). Fails as
+    // resolve does for a file that cannot be rebuilt.
+    struct DecompiledSource {
+        std::string className;
+        std::shared_ptr<const std::string> text;
+    };
+    Result<std::vector<DecompiledSource>> decompileFile(std::string_view path);
+
     // Hands over the bytes of a file; `path` as a pending error named it (any
     // spelling of the same game path will do).
     void provideFile(std::string_view path, std::vector<std::uint8_t> bytes);

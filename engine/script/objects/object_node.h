@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/data/resource_store.h"
@@ -16,6 +17,9 @@
 #include "engine/script/natives/geometry_natives.h"
 
 namespace velk::script {
+
+// The simple name of a full class name ("java.game.Player" -> "Player").
+std::string simpleClassName(std::string_view fullName);
 
 // Serial number of a node, from 1; 0 stands for none.
 using NodeId = std::uint32_t;

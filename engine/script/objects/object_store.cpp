@@ -219,6 +219,22 @@ ObjectNode* GameObjectStore::getByResourceId(std::uint32_t resourceId) {
     return match;
 }
 
+void GameObjectStore::indexResourceId(ObjectNode& target) {
+    if (target.resourceId) impl_->byResourceId[target.resourceId] = target.id;
+}
+
+void GameObjectStore::registerClone(ObjectNode& target) {
+    impl_->clones[target.resourceId] = target.id;
+    indexResourceId(target);
+}
+
+ObjectNode* GameObjectStore::liveClone(std::uint32_t resourceId) {
+    auto found = impl_->clones.find(resourceId);
+    if (found == impl_->clones.end()) return nullptr;
+    ObjectNode* clone = node(found->second);
+    return clone && clone->resourceId == resourceId ? clone : nullptr;
+}
+
 // ---------------------------------------------------------------- ids
 
 std::uint32_t GameObjectStore::nextGameObjectId() { return impl_->nextGameObjectId++; }
@@ -411,19 +427,25 @@ Result<ObjectNode*> GameObjectStore::createGameObject(const JavaValue& receiver,
     made->params = std::move(params);
     if (alias) made->alias = std::move(*alias);
     made->resourceId = nextGameObjectId();
-    made->resourceType = resource_type::kGameObject;
-    made->gameObject = std::make_unique<GameObjectState>();
-    impl_->byResourceId[made->resourceId] = made->id;
+    makeGameObject(*made);
     if (parentNode) TRY(setParent(*made, parentNode));
-    // A live game object keeps its handle alive: it is in the world until destroyed.
-    if (auto handle = impl_->handleByNode.find(made->id); handle != impl_->handleByNode.end()) {
-        handle->second.strong = receiver;
-    }
     environment().say("native", std::format("GameType instance #{}: {} (parent {}, type {})", made->id,
                                             object->className->text,
                                             parentNode ? std::to_string(parentNode->resourceId) : std::string("root"),
                                             made->typeId));
     return made;
+}
+
+void GameObjectStore::makeGameObject(ObjectNode& target) {
+    if (!target.gameObject) target.gameObject = std::make_unique<GameObjectState>();
+    target.resourceType = resource_type::kGameObject;
+    indexResourceId(target);
+    auto handle = impl_->handleByNode.find(target.id);
+    if (handle != impl_->handleByNode.end() && handle->second.strong.isNull()) {
+        JavaValue value = JavaValue::cell(handle->second.type, handle->second.kind, handle->second.cell);
+        if (handle->second.marks) value.setMarks(handle->second.marks.get());
+        handle->second.strong = std::move(value);
+    }
 }
 
 Result<ObjectNode*> GameObjectStore::gameObjectOf(const JavaValue& handle) {

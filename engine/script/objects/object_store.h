@@ -153,6 +153,13 @@ public:
     java::JavaValue handleOf(NodeId id);
     // The live node with this resource id, or null.
     ObjectNode* getByResourceId(std::uint32_t resourceId);
+    // Makes getByResourceId find the node by its resource id at once (ids the
+    // store hands out: game objects, render instances, boxes).
+    void indexResourceId(ObjectNode& node);
+    // Records the node as a clone (its resource id is from the clone range).
+    void registerClone(ObjectNode& node);
+    // The live clone with this resource id, or null.
+    ObjectNode* liveClone(std::uint32_t resourceId);
     // Every live node, by id.
     const std::map<NodeId, std::unique_ptr<ObjectNode>>& nodes() const { return nodes_; }
 
@@ -204,6 +211,9 @@ public:
     Result<ObjectNode*> createGameObject(const java::JavaValue& receiver, const java::JavaValue& parent,
                                          double typeId, std::optional<std::string> params,
                                          std::optional<std::string> alias);
+    // Makes a node a live game object: a state of its own, resource type 1,
+    // and its handle kept alive (it is in the world until destroyed).
+    void makeGameObject(ObjectNode& node);
     // The handle's game object ("GameRef has no game object: {type}").
     Result<ObjectNode*> gameObjectOf(const java::JavaValue& handle);
 

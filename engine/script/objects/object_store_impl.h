@@ -148,8 +148,6 @@ private:
     GameObjectStore::Impl& impl_;
 };
 
-// The simple name of a full class name.
-std::string simpleClassName(std::string_view fullName);
 // The payload cell a handle value is known by; null for values that cannot be handles.
 java::Cell* handleCell(const java::JavaValue& value);
 // The type name a failure shows for a value.

@@ -40,8 +40,9 @@ public:
 // The loader over the game's class sources and the class runtime.
 class GameResourceScripts final : public ResourceScriptLoader {
 public:
-    // The sources, runtime and fetcher outlive the loader.
-    GameResourceScripts(GameClassSources& sources, JavaRuntime& runtime, FileFetcher fetch);
+    // The sources and runtime outlive the loader. Files are read through the
+    // sources' own fetching; `fetch` is not needed beyond that.
+    GameResourceScripts(GameClassSources& sources, JavaRuntime& runtime, FileFetcher fetch = {});
     void load(std::string pack, std::string scriptName,
               std::function<void(Result<ResourceScriptClass>)> done) override;
 
@@ -49,15 +50,16 @@ private:
     struct Found {
         std::string path;
         std::string text;
+        std::string simpleName;  // the resource's class in that source
     };
     // The source of a script name: pending while a file is not read yet.
     Result<Found> findSource(std::string_view scriptName);
     void loadFound(std::string key, std::string pack, Found found,
                    std::function<void(Result<ResourceScriptClass>)> done);
+    void prepareLiterals(std::string path, std::function<void(Result<void>)> done);
 
     GameClassSources& sources_;
     JavaRuntime& runtime_;
-    FileFetcher fetch_;
     std::map<std::string, ResourceScriptClass, std::less<>> loaded_;  // "{pack}|{name}"
     std::map<std::string, std::string, std::less<>> classPaths_;     // full class name -> the path that supplied it
 };
