@@ -77,7 +77,7 @@ public class Player extends GameType {
     public void handleEvent(GameRef source, int type, String text) { count = count + 1; lastType = type; last = text; lastSource = source; }
     public void handleEvent(GameRef source, int type, int value) { count = count + 1; lastType = type; last = "#" + value; lastSource = source; }
     public void onPing(GameRef source, int type, String text) { count = count + 100; last = "ping " + text; }
-    public void control(float seconds) { trace = trace + "c" + seconds + ";"; }
+    public void control(float seconds) { int ms = (int)(seconds * 1000 + 0.5); trace = trace + "c" + ms + ";"; }
     public void animate() { trace = trace + "a;"; }
 }
 )java";
