@@ -29,25 +29,29 @@ void setObjectField(const JavaValue& handle, std::string_view name, JavaValue va
 // The catalogue's facts about a fresh node's resource, when its pack is read.
 void describeFromCatalogue(GameObjectStore& store, ObjectNode& node, const std::optional<ResourceLocation>& location) {
     if (!location) return;
-    if (auto entry = entryIfRead(store, *location)) takeEntry(node, *entry, true, true);
+    if (auto entry = entryIfRead(store, *location)) {
+        takeEntry(node, *entry, true, true);
+    } else {
+        // Not read yet: the pack is known, load() reads the rest.
+        node.resourcePack = location->packPath;
+    }
 }
 
-Result<JavaValue> setById(GameObjectStore& store, NativeCall& call) {
-    const JavaValue& argument = call.arguments[0];
+Result<JavaValue> setById(GameObjectStore& store, const JavaValue& receiver, const JavaValue& argument) {
     const std::int32_t id = java::toInt32(java::arithmeticNumber(argument));
     const std::optional<ResourceLocation> marked = markedResource(store, argument);
     const std::uint32_t unsignedId = static_cast<std::uint32_t>(id);
     if (ObjectNode* clone = store.liveClone(unsignedId)) {
-        store.bind(call.receiver, clone->id);
+        store.bind(receiver, clone->id);
         return voidValue();
     }
     if (!marked && !argument.resourcePair()) {
         if (ObjectNode* object = store.getByResourceId(unsignedId); object && object->isLiveGameObject()) {
-            store.bind(call.receiver, object->id);
+            store.bind(receiver, object->id);
             return voidValue();
         }
     }
-    ObjectNode* fresh = TRY(store.renewNode(call.receiver));
+    ObjectNode* fresh = TRY(store.renewNode(receiver));
     fresh->resourceId = unsignedId;
     fresh->typeId = id;
     const std::optional<ResourceLocation> location = marked ? marked : store.resourceOfHandle(id);
@@ -55,9 +59,9 @@ Result<JavaValue> setById(GameObjectStore& store, NativeCall& call) {
     if (location && isTrackPack(location->packPath)) {
         const std::uint32_t trackId = TRY(store.trackResourceId(location->packPath, location->id));
         fresh->resourceId = trackId;
-        setObjectField(call.receiver, "typeID", intValue(static_cast<std::int32_t>(trackId)));
+        setObjectField(receiver, "typeID", intValue(static_cast<std::int32_t>(trackId)));
     }
-    const java::JavaObject* object = call.receiver.object();
+    const java::JavaObject* object = receiver.object();
     if (object && object->className->text == kGroundRef) {
         // The ground is a live game object of its own.
         if (fresh->alias.empty() || fresh->alias == "GroundRef") fresh->alias = "ground";
@@ -73,6 +77,8 @@ Result<JavaValue> setByHandle(GameObjectStore& store, NativeCall& call) {
         store.bind(call.receiver, source->id);
         return voidValue();
     }
+    // A resource value without a node stands for its resource as an id does.
+    if (!store.nodeOf(other)) return setById(store, call.receiver, other);
     const HandleResource source = resourceOf(store, other);
     const std::uint32_t resourceId = source.node ? source.node->resourceId : static_cast<std::uint32_t>(source.typeId);
     ObjectNode* fresh = TRY(store.renewNode(call.receiver));
@@ -81,7 +87,6 @@ Result<JavaValue> setByHandle(GameObjectStore& store, NativeCall& call) {
     fresh->resourceType = source.type;
     fresh->resourcePack = source.pack;
     fresh->resourceScript = source.script;
-    if (!source.node) describeFromCatalogue(store, *fresh, source.location);
     return voidValue();
 }
 
@@ -308,7 +313,9 @@ Result<void> registerResourceRefNatives(NativeRegistry& registry, GameObjectStor
         TRY(st.ensureNode(call.receiver));
         return voidValue();
     }));
-    TRY(sync(kResourceRef, "set", {"int"}, setById));
+    TRY(sync(kResourceRef, "set", {"int"}, [](GameObjectStore& st, NativeCall& call) {
+        return setById(st, call.receiver, call.arguments[0]);
+    }));
     TRY(sync(kResourceRef, "set", {"ResourceRef"}, setByHandle));
     TRY(sync(kResourceRef, "duplicate", {"ResourceRef"}, duplicate));
     TRY(sync(kResourceRef, "scaleMesh", {"float", "float", "float"}, scaleMesh));
