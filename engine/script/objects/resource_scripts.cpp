@@ -127,24 +127,28 @@ Result<GameResourceScripts::Found> GameResourceScripts::findSource(std::string_v
         if (!source) return fail(std::format("Resource Java source missing: {}", scriptName));
         return Found{source->path, *source->text, simpleClassName(scriptName)};
     }
-    const std::string path = normalizeGamePath(scriptName).value_or(std::string(scriptName));
-    const std::string stem = fileStem(path);
-    if (endsWithClass(path)) {
+    // Paths are kept as the game folder spells them.
+    auto spelled = [&files](std::string_view path) -> const CatalogueRecord* {
+        return files.catalogue().get(normalizeGamePath(path).value_or(std::string(path)));
+    };
+    const CatalogueRecord* named = spelled(scriptName);
+    if (endsWithClass(scriptName)) {
         // A compiled class with its source beside it: the source is read instead.
-        const std::string besides = folderOf(path) + "/src/" + stem + ".java";
-        if (files.catalogue().get(normalizeGamePath(besides).value_or(besides))) {
-            auto text = TRY(files.read(besides));
-            return Found{besides, *text, stem};
+        const std::string stem = fileStem(named ? std::string_view(named->path) : scriptName);
+        const std::string folder = folderOf(named ? std::string_view(named->path) : scriptName);
+        if (const CatalogueRecord* besides = spelled(folder + "/src/" + stem + ".java")) {
+            auto text = TRY(files.read(besides->path));
+            return Found{besides->path, *text, stem};
         }
-        if (!files.catalogue().get(path)) return fail(std::format("Resource Java source missing: {}", scriptName));
-        for (ClassSources::DecompiledSource& source : TRY(files.decompileFile(path))) {
-            if (simpleClassName(source.className) == stem) return Found{path, *source.text, stem};
+        if (!named) return fail(std::format("Resource Java source missing: {}", scriptName));
+        for (ClassSources::DecompiledSource& source : TRY(files.decompileFile(named->path))) {
+            if (simpleClassName(source.className) == stem) return Found{named->path, *source.text, stem};
         }
-        return fail(std::format("Resource TUFA class missing: {}", path));
+        return fail(std::format("Resource TUFA class missing: {}", named->path));
     }
-    if (!files.catalogue().get(path)) return fail(std::format("Resource Java source missing: {}", scriptName));
-    auto text = TRY(files.read(path));
-    return Found{path, *text, stem};
+    if (!named) return fail(std::format("Resource Java source missing: {}", scriptName));
+    auto text = TRY(files.read(named->path));
+    return Found{named->path, *text, fileStem(named->path)};
 }
 
 void GameResourceScripts::load(std::string pack, std::string scriptName,
