@@ -152,16 +152,20 @@ void GameObjectStore::bind(const JavaValue& handle, NodeId id) {
 
 Result<ObjectNode*> GameObjectStore::ensureNode(const JavaValue& handle) {
     if (ObjectNode* existing = nodeOf(handle)) return existing;
+    return freshNode(handle);
+}
+
+Result<ObjectNode*> GameObjectStore::freshNode(const JavaValue& handle) {
     if (!handleCell(handle)) return fail("ResourceRef has no native handle: " + valueTypeName(handle));
     StoreOperation operation(*impl_);
     auto made = std::make_unique<ObjectNode>();
     made->id = impl_->nextNodeId++;
     made->className = handleClass(handle);
     made->alias = simpleClassName(made->className->text);
-    ObjectNode* node = made.get();
-    nodes_[node->id] = std::move(made);
-    bind(handle, node->id);
-    return node;
+    ObjectNode* fresh = made.get();
+    nodes_[fresh->id] = std::move(made);
+    bind(handle, fresh->id);
+    return fresh;
 }
 
 Result<ObjectNode*> GameObjectStore::renewNode(const JavaValue& handle) {

@@ -146,6 +146,9 @@ public:
     // new id when it had none) and children; the old record's parent link is
     // dropped. Game objects, render instances and boxes start this way.
     Result<ObjectNode*> renewNode(const java::JavaValue& handle);
+    // A new node (a new id, no children) for the handle, which stops standing
+    // for its earlier node; that node stays as it is.
+    Result<ObjectNode*> freshNode(const java::JavaValue& handle);
     // Makes the handle stand for an existing node.
     void bind(const java::JavaValue& handle, NodeId id);
     // The script value of a node: its handle object, or a fresh handle object

@@ -51,7 +51,7 @@ Result<JavaValue> setById(GameObjectStore& store, const JavaValue& receiver, con
             return voidValue();
         }
     }
-    ObjectNode* fresh = TRY(store.renewNode(receiver));
+    ObjectNode* fresh = TRY(store.freshNode(receiver));
     fresh->resourceId = unsignedId;
     fresh->typeId = id;
     const std::optional<ResourceLocation> location = marked ? marked : store.resourceOfHandle(id);
@@ -81,7 +81,7 @@ Result<JavaValue> setByHandle(GameObjectStore& store, NativeCall& call) {
     if (!store.nodeOf(other)) return setById(store, call.receiver, other);
     const HandleResource source = resourceOf(store, other);
     const std::uint32_t resourceId = source.node ? source.node->resourceId : static_cast<std::uint32_t>(source.typeId);
-    ObjectNode* fresh = TRY(store.renewNode(call.receiver));
+    ObjectNode* fresh = TRY(store.freshNode(call.receiver));
     fresh->resourceId = resourceId;
     fresh->typeId = source.typeId;
     fresh->resourceType = source.type;
@@ -93,7 +93,6 @@ Result<JavaValue> setByHandle(GameObjectStore& store, NativeCall& call) {
 Result<JavaValue> duplicate(GameObjectStore& store, NativeCall& call) {
     ObjectNode* source = TRY(requireNode(store, call.arguments[0]));
     // Copy what the fresh record needs before it replaces anything.
-    const NodeId sourceId = source->id;
     ObjectNode copy;
     copy.typeId = source->typeId;
     copy.resourceType = source->resourceType;
@@ -106,8 +105,7 @@ Result<JavaValue> duplicate(GameObjectStore& store, NativeCall& call) {
     copy.replacements = source->replacements;
     copy.meshScale = source->meshScale;
     const std::uint32_t sourceResourceId = source->resourceId;
-    ObjectNode* fresh = TRY(store.renewNode(call.receiver));
-    if (fresh->id == sourceId) return voidValue();  // a handle duplicating itself keeps what it is
+    ObjectNode* fresh = TRY(store.freshNode(call.receiver));
     fresh->typeId = copy.typeId;
     fresh->resourceType = copy.resourceType;
     fresh->resourcePack = std::move(copy.resourcePack);

@@ -1,0 +1,26 @@
+# Queued events through the object store against direct script calls (see
+# object_events_bench.cpp and README.md).
+add_executable(velk_bench_object_events ${CMAKE_CURRENT_LIST_DIR}/object_events_bench.cpp)
+target_compile_options(velk_bench_object_events PRIVATE ${VELK_WARNINGS})
+target_link_libraries(velk_bench_object_events PRIVATE velk_objects)
+
+# The same program as a wasm32-wasi command module under Node's WASI (the
+# script machine benchmark's runner); run_bench_object_events runs both.
+include(ExternalProject)
+set(VELK_OBJECT_EVENTS_BENCH_WASM ${CMAKE_CURRENT_BINARY_DIR}/object_events_wasm/velk-bench-object-events.wasm)
+ExternalProject_Add(velk_bench_object_events_wasm
+  SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/object_events_wasm
+  BINARY_DIR ${CMAKE_CURRENT_BINARY_DIR}/object_events_wasm
+  CMAKE_GENERATOR Ninja
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=Release
+             -DVELK_SOURCE_DIR=${PROJECT_SOURCE_DIR} -DVELK_BINARY_DIR=${PROJECT_BINARY_DIR}
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${VELK_OBJECT_EVENTS_BENCH_WASM}
+  EXCLUDE_FROM_ALL ON)
+
+add_custom_target(run_bench_object_events
+  COMMAND velk_bench_object_events
+  COMMAND node --no-warnings ${CMAKE_CURRENT_LIST_DIR}/java_vm_wasm/run.mjs ${VELK_OBJECT_EVENTS_BENCH_WASM}
+  DEPENDS velk_bench_object_events velk_bench_object_events_wasm
+  USES_TERMINAL)
