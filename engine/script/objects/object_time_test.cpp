@@ -199,3 +199,74 @@ TEST(Triggers, BoxesAndSpheresReportEnteringAndLeaving) {
 
 }  // namespace
 }  // namespace velk::script
+
+namespace velk::script {
+namespace {
+
+// A game object whose handlers wait 100 ms in the middle (a native that
+// suspends its thread and resumes it from a timer).
+constexpr std::string_view kSleeperSource = R"java(package java.game;
+import java.util.resource.*;
+public class Sleeper extends GameType {
+    public String trace = "";
+    public Sleeper() { createNativeInstance(); setEventMask(256); }
+    public void animate() { trace = trace + "a<"; pause(); trace = trace + ">"; }
+    public void handleEvent(GameRef source, int type, String text) { trace = trace + text + "<"; pause(); trace = trace + ">"; }
+}
+)java";
+
+struct WaitingWorld : testing::ObjectWorld {
+    WaitingWorld() {
+        add("game/Sleeper.java", kSleeperSource);
+        auto registered = runtime.natives().registerAsync("java.game.Sleeper", "pause", {}, [this](NativeCall& call) {
+            java::JavaMachine* machine = &call.context.machine;
+            const java::JavaThreadId thread = call.context.thread;
+            runtime.environment().timers->add(100, [machine, thread] {
+                machine->resume(thread, HostResult::value(JavaValue::voidValue()));
+            });
+            return HostResult::suspend();
+        });
+        EXPECT_TRUE(registered);
+    }
+};
+
+TEST(Callbacks, ACallbackThatWaitsIsAwaitedBeforeTheNextOneRuns) {
+    WaitingWorld world;
+    const JavaValue sleeper = world.make("java.game.Sleeper");
+    const JavaValue player = world.make("java.game.Player");
+    ASSERT_TRUE(world.call(sleeper, "registerCallback", {JavaValue::integer(28)}));
+    ASSERT_TRUE(world.call(player, "registerCallback", {JavaValue::integer(28)}));
+    bool done = false;
+    ASSERT_TRUE(world.store.animateCallbacks({}, [&] { done = true; }));
+    EXPECT_EQ(world.field(sleeper, "trace"), "a<");
+    EXPECT_EQ(world.field(player, "trace"), "");
+    EXPECT_TRUE(world.store.animating());
+    EXPECT_FALSE(world.store.animateCallbacks({}));  // the previous run is still going
+    world.advance(100);
+    EXPECT_EQ(world.field(sleeper, "trace"), "a<>");
+    EXPECT_EQ(world.field(player, "trace"), "a;");
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(world.store.animating());
+}
+
+TEST(Events, CooperativeDeliveriesStartWhenThePreviousOneWaits) {
+    WaitingWorld world;
+    const JavaValue sleeper = world.make("java.game.Sleeper");
+    for (const char* text : {"1", "2"}) ASSERT_TRUE(world.store.queueEvent(sleeper, JavaValue(), 256, text));
+    world.store.dispatchQueuedEventsCooperative();
+    EXPECT_EQ(world.field(sleeper, "trace"), "1<2<");
+    EXPECT_FALSE(world.store.dispatching());
+    world.advance(100);
+    EXPECT_EQ(world.field(sleeper, "trace"), "1<2<>>");
+    // A hotkey is an int event of its own type.
+    ASSERT_TRUE(world.call(sleeper, "setEventMask", {JavaValue::integer(0x100000)}));
+    const JavaValue player = world.make("java.game.Player");
+    ASSERT_TRUE(world.call(player, "setEventMask", {JavaValue::integer(0x100000)}));
+    ASSERT_TRUE(world.store.queueHotkey(player, 5));
+    ASSERT_TRUE(world.store.dispatchQueuedEvents());
+    EXPECT_EQ(world.field(player, "last"), "#5");
+    EXPECT_EQ(world.field(player, "lastType"), std::to_string(0x100000));
+}
+
+}  // namespace
+}  // namespace velk::script
