@@ -183,13 +183,13 @@ Result<JavaValue> createUnscripted(GameObjectStore& store, const CreateRequest& 
 
 // Step 2: an object of the resource's own script class becomes the game object.
 void createScripted(GameObjectStore& store, std::shared_ptr<CreateRequest> request, HandleResource type,
-                    Finish finish) {
+                    std::string configFile, Finish finish) {
     ResourceScriptLoader* loader = store.options().scripts;
-    loader->load(type.pack, type.script, [&store, request, type, finish](Result<ResourceScriptClass> loaded) {
+    loader->load(type.pack, type.script, [&store, request, type, configFile, finish](Result<ResourceScriptClass> loaded) {
         if (!loaded) return finish(std::unexpected(loaded.error()));
         std::vector<JavaValue> arguments;
         if (loaded->intConstructor) arguments.push_back(intValue(type.typeId));
-        auto built = [&store, request, type, finish](Result<JavaValue> object) {
+        auto built = [&store, request, type, configFile, finish](Result<JavaValue> object) {
             if (!object) return finish(std::move(object));
             ObjectNode* made = store.nodeOf(*object);
             if (!made || !made->isGameObject()) {
@@ -201,6 +201,12 @@ void createScripted(GameObjectStore& store, std::shared_ptr<CreateRequest> reque
             made->resourcePack = type.pack;
             made->resourceScript = type.script;
             store.bind(request->receiver, made->id);
+            // Parts and cars take their configuration.
+            if (!configFile.empty() && store.options().configure) {
+                if (auto configured = store.options().configure(*made, *object, configFile); !configured) {
+                    return finish(std::unexpected(configured.error()));
+                }
+            }
             finish(std::move(*object));
         };
         Result<void> started = store.runtime().constructAsync(loaded->className, std::move(arguments), built);
@@ -242,7 +248,7 @@ void create(GameObjectStore& store, NativeCall& call, Finish finish, bool native
                 }
             }
             if (!type.script.empty() && store.options().scripts) {
-                return createScripted(store, request, type, finish);
+                return createScripted(store, request, type, entry ? entry->configFile : std::string(), finish);
             }
             finish(createUnscripted(store, *request, type, entry));
         });

@@ -217,7 +217,7 @@ TEST(ResourceNatives, CreateBuildsTheResourcesScriptObjectOrTheReceiverItself) {
     // create_native neither places cameras nor answers.
     const JavaValue plain = world.handle("java.util.resource.GameRef");
     ASSERT_TRUE(world.callAsync(plain, "create", {nullRef(), literal("cars.demo", 6), nullText(), nullText()}));
-    EXPECT_EQ(configured, std::vector<std::string>{"plain cars/plain.cfg"});
+    EXPECT_EQ(configured, (std::vector<std::string>{"mine cars/racer.cfg", "plain cars/plain.cfg"}));
     const JavaValue native = world.handle("java.util.resource.GameRef");
     EXPECT_EQ(describe(world.callAsync(native, "create_native",
                                        {nullRef(), literal("cars.demo", 3), JavaValue::text("5,5,5,0,0,0"), nullText()})),
