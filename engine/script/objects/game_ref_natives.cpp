@@ -228,13 +228,7 @@ void create(GameObjectStore& store, NativeCall& call, Finish finish, bool native
     }
     // Step 1: the catalogue tells type, pack, script and alias (and the
     // native type and configuration the unscripted object needs).
-    lookupWithPacks(
-        store.environment(), store.lifetime(),
-        [&store, location = *type.location]() -> Result<std::optional<CatalogueEntry>> {
-            ResourceStore* resources = store.environment().resources;
-            if (!resources) return std::optional<CatalogueEntry>();
-            return catalogueEntry(*resources, location);
-        },
+    lookupEntry(store, *type.location,
         [&store, request, type, finish](Result<std::optional<CatalogueEntry>> found) mutable {
             if (!found) return finish(std::unexpected(found.error()));
             const std::optional<CatalogueEntry>& entry = *found;

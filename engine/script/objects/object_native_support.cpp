@@ -97,6 +97,18 @@ std::optional<CatalogueEntry> entryIfRead(GameObjectStore& store, const Resource
     return std::move(**entry);
 }
 
+void lookupEntry(GameObjectStore& store, const ResourceLocation& location,
+                 std::function<void(Result<std::optional<CatalogueEntry>>)> then) {
+    lookupWithPacks(
+        store.environment(), store.lifetime(),
+        [&store, location]() -> Result<std::optional<CatalogueEntry>> {
+            ResourceStore* resources = store.environment().resources;
+            if (!resources) return std::optional<CatalogueEntry>();
+            return catalogueEntry(*resources, location);
+        },
+        std::move(then));
+}
+
 bool isTrackPack(std::string_view pack) {
     const std::string normalised = normalizePackPath(pack).value_or(std::string(pack));
     const std::size_t slash = normalised.rfind('/');

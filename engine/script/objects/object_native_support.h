@@ -61,6 +61,11 @@ std::optional<ResourceLocation> markedResource(GameObjectStore& store, const Jav
 // otherwise (synchronous natives do not wait for packs).
 std::optional<CatalogueEntry> entryIfRead(GameObjectStore& store, const ResourceLocation& location);
 
+// The catalogue entry of a resource, reading its pack when needed; `then`
+// receives it (nothing when the pack has no such entry) at once or later.
+void lookupEntry(GameObjectStore& store, const ResourceLocation& location,
+                 std::function<void(Result<std::optional<CatalogueEntry>>)> then);
+
 // Whether a pack is a track pack ("t_data").
 bool isTrackPack(std::string_view pack);
 

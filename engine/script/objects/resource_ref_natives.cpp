@@ -241,13 +241,7 @@ void isScripted(GameObjectStore& store, NativeCall& call, Finish finish) {
         });
     };
     if (!resource.script.empty() || !resource.location) return answer(resource.pack, resource.script);
-    lookupWithPacks(
-        store.environment(), store.lifetime(),
-        [&store, location = *resource.location]() -> Result<std::optional<CatalogueEntry>> {
-            ResourceStore* resources = store.environment().resources;
-            if (!resources) return std::optional<CatalogueEntry>();
-            return catalogueEntry(*resources, location);
-        },
+    lookupEntry(store, *resource.location,
         [&store, receiver, answer](Result<std::optional<CatalogueEntry>> entry) {
             if (!entry) return answer("", "");  // no catalogue entry: no script class
             if (!*entry) return answer("", "");
@@ -264,13 +258,7 @@ void load(GameObjectStore& store, NativeCall& call, Finish finish) {
     if (!location) return finish(voidValue());
     const std::uint32_t typeId = static_cast<std::uint32_t>((*node)->typeId);
     const JavaValue receiver = call.receiver;
-    lookupWithPacks(
-        store.environment(), store.lifetime(),
-        [&store, location = *location]() -> Result<std::optional<CatalogueEntry>> {
-            ResourceStore* resources = store.environment().resources;
-            if (!resources) return std::optional<CatalogueEntry>();
-            return catalogueEntry(*resources, location);
-        },
+    lookupEntry(store, *location,
         [&store, receiver, finish, typeId, pack = location->packPath](Result<std::optional<CatalogueEntry>> entry) {
             if (!entry) return finish(std::unexpected(entry.error()));
             if (!*entry) return finish(fail(std::format("ResourceRef.load: resource 0x{:x} missing in {}", typeId, pack)));

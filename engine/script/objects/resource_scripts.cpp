@@ -43,6 +43,27 @@ std::uint32_t fnv1aUtf16(std::string_view text) {
     return hash;
 }
 
+namespace {
+
+// Every `name` directly followed by "(" (and not the end of a longer name) becomes `renamed`.
+std::string renameCalls(std::string_view text, std::string_view name, std::string_view renamed) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const bool call = text.compare(i, name.size(), name) == 0 && (i == 0 || !identifierChar(text[i - 1])) &&
+                          i + name.size() < text.size() && text[i + name.size()] == '(';
+        if (call) {
+            out.append(renamed);
+            i += name.size();
+        } else {
+            out.push_back(text[i++]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::optional<std::string> renameSourceClass(std::string_view source, std::string_view simpleName,
                                              std::string_view newSimpleName) {
     // The declaration: "class" and the name as whole words.
@@ -60,38 +81,10 @@ std::optional<std::string> renameSourceClass(std::string_view source, std::strin
         at = end;
     }
     if (!declared) return std::nullopt;
-    std::string out;
-    out.reserve(source.size() + 16);
-    out.append(source.substr(0, *declared));
-    out.append("class ");
-    out.append(newSimpleName);
-    // Constructors and constructions: the name directly followed by "(".
-    for (std::size_t i = *declared + declaration.size(); i < source.size();) {
-        const bool starts = source.compare(i, simpleName.size(), simpleName) == 0 &&
-                            (i == 0 || !identifierChar(source[i - 1])) && i + simpleName.size() < source.size() &&
-                            source[i + simpleName.size()] == '(';
-        if (starts) {
-            out.append(newSimpleName);
-            i += simpleName.size();
-        } else {
-            out.push_back(source[i++]);
-        }
-    }
-    // Occurrences before the declaration (an earlier class of the file constructing it).
-    std::string head = out.substr(0, *declared);
-    std::string renamedHead;
-    for (std::size_t i = 0; i < head.size();) {
-        const bool starts = head.compare(i, simpleName.size(), simpleName) == 0 &&
-                            (i == 0 || !identifierChar(head[i - 1])) && i + simpleName.size() < head.size() &&
-                            head[i + simpleName.size()] == '(';
-        if (starts) {
-            renamedHead.append(newSimpleName);
-            i += simpleName.size();
-        } else {
-            renamedHead.push_back(head[i++]);
-        }
-    }
-    return renamedHead + out.substr(*declared);
+    // Constructors and constructions anywhere in the file, and the declaration.
+    return renameCalls(source.substr(0, *declared), simpleName, newSimpleName) + "class " +
+           std::string(newSimpleName) +
+           renameCalls(source.substr(*declared + declaration.size()), simpleName, newSimpleName);
 }
 
 std::optional<std::string> declaredPackage(std::string_view source) {
