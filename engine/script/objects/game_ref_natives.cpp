@@ -171,6 +171,9 @@ Result<JavaValue> createUnscripted(GameObjectStore& store, const CreateRequest& 
     if (!type.pack.empty()) {
         made->resourcePack = type.pack;
         made->resourceScript = type.script;
+    } else if (entry) {
+        made->resourcePack = entry->pack;
+        made->resourceScript = entry->script;
     }
     if (!request.native && entry && entry->nativeType == "camera") {
         placeCamera(*made, request.params, store.nextPoseRevision());
@@ -223,8 +226,14 @@ void create(GameObjectStore& store, NativeCall& call, Finish finish, bool native
     request->alias = optionalText(call.arguments[3]);
     request->native = native;
     HandleResource type = resourceOf(store, request->type);
-    if (native || !type.location) {
-        return finish(createUnscripted(store, *request, type, std::nullopt));
+    if (!type.location) return finish(createUnscripted(store, *request, type, std::nullopt));
+    if (native) {
+        // Step 3 only: the catalogue is read for the configuration file.
+        return lookupEntry(store, *type.location,
+                           [&store, request, type, finish](Result<std::optional<CatalogueEntry>> found) {
+                               if (!found) return finish(std::unexpected(found.error()));
+                               finish(createUnscripted(store, *request, type, *found));
+                           });
     }
     // Step 1: the catalogue tells type, pack, script and alias (and the
     // native type and configuration the unscripted object needs).

@@ -223,6 +223,10 @@ TEST(ResourceNatives, CreateBuildsTheResourcesScriptObjectOrTheReceiverItself) {
                                        {nullRef(), literal("cars.demo", 3), JavaValue::text("5,5,5,0,0,0"), nullText()})),
               "void");
     EXPECT_EQ(world.store.nodeOf(native)->gameObject->position.x, 0);
+    const JavaValue nativePlain = world.handle("java.util.resource.GameRef");
+    ASSERT_TRUE(world.callAsync(nativePlain, "create_native", {nullRef(), literal("cars.demo", 6), nullText(), nullText()}));
+    EXPECT_EQ(configured.back(), "GameRef cars/plain.cfg");
+    EXPECT_EQ(world.store.nodeOf(nativePlain)->resourcePack, "cars.demo");
     // Creating twice on one receiver fails.
     EXPECT_EQ(describe(world.callAsync(camera, "create", {nullRef(), literal("cars.demo", 3), nullText(), nullText()})),
               "error: GameType native instance already exists: java.util.resource.GameRef");
