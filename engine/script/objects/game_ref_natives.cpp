@@ -257,12 +257,10 @@ void create(GameObjectStore& store, NativeCall& call, Finish finish, bool native
         });
 }
 
-void queueEvent(GameObjectStore& store, NativeCall& call, Finish finish) {
+Result<JavaValue> queueEvent(GameObjectStore& store, NativeCall& call) {
     const std::int32_t type = java::toInt32(java::arithmeticNumber(call.arguments[1]));
-    Result<void> queued =
-        store.queueCommand(call.receiver, call.arguments[0], type, optionalText(call.arguments[2]).value_or(""));
-    if (!queued) return finish(std::unexpected(queued.error()));
-    finish(voidValue());
+    TRY(store.queueCommand(call.receiver, call.arguments[0], type, optionalText(call.arguments[2]).value_or("")));
+    return voidValue();
 }
 
 }  // namespace
@@ -286,10 +284,9 @@ Result<void> registerGameRefNatives(NativeRegistry& registry, GameObjectStore& s
         TRY(addWaiting(registry, store, kGameRef, "create_native", types,
                        [s](NativeCall& call, Finish finish) { create(*s, call, std::move(finish), true); }));
     }
-    for (std::string_view argumentType : {"int", "String"}) {
-        TRY(addWaiting(registry, store, kGameRef, "getInfo", {"int", argumentType},
-                       [s](NativeCall& call, Finish finish) { finish(getInfo(*s, call)); }));
-    }
+    // getInfo and queueEvent never wait here, so they answer synchronous
+    // calls too: a handler run by the synchronous dispatcher may queue events.
+    for (std::string_view argumentType : {"int", "String"}) TRY(sync("getInfo", {"int", argumentType}, getInfo));
     TRY(sync("getFlags", {}, [](GameObjectStore& st, NativeCall& call) -> Result<JavaValue> {
         ObjectNode* node = TRY(st.gameObjectOf(call.receiver));
         return intValue(node->gameObject->flags);
@@ -334,8 +331,7 @@ Result<void> registerGameRefNatives(NativeRegistry& registry, GameObjectStore& s
     TRY(sync("setPos", {"Vector3"}, setPose));
     TRY(sync("setMatrix", {"Vector3", "Ypr"}, setPose));
     TRY(sync("setState", {"Vector3", "Ypr", "Vector3", "Vector3"}, setPose));
-    TRY(addWaiting(registry, store, kGameRef, "queueEvent", {"ResourceRef", "int", "String"},
-                   [s](NativeCall& call, Finish finish) { queueEvent(*s, call, std::move(finish)); }));
+    TRY(sync("queueEvent", {"ResourceRef", "int", "String"}, queueEvent));
     TRY(sync("setActiveCollision", {}, [](GameObjectStore& st, NativeCall& call) -> Result<JavaValue> {
         ObjectNode* node = TRY(st.gameObjectOf(call.receiver));
         node->gameObject->flags |= object_flag::kCollisionRequested;

@@ -91,6 +91,27 @@ TEST(Events, CooperativeDeliveriesTakeTurnsAndTheLimitIsReported) {
     EXPECT_EQ(world.store.pendingEvents(), 2u);
 }
 
+TEST(Events, AHandlerRunBySynchronousDispatchQueuesFurtherEventsThatArriveInTheSameDispatch) {
+    EventWorld world;
+    world.add("game/Relay.java", R"java(package java.game;
+import java.util.resource.*;
+public class Relay extends GameType {
+    public String trace = "";
+    public Relay() { createNativeInstance(); setEventMask(256 | 512); }
+    public void handleEvent(GameRef source, int type, String text) {
+        trace = trace + text + ";";
+        if (type == 256) queueEvent(null, 512, text + "+");
+    }
+}
+)java");
+    const JavaValue relay = world.make("java.game.Relay");
+    ASSERT_TRUE(world.store.queueEvent(relay, JavaValue(), 256, "a"));
+    ASSERT_TRUE(world.store.queueEvent(relay, JavaValue(), 256, "b"));
+    ASSERT_TRUE(world.store.dispatchQueuedEvents());
+    EXPECT_EQ(world.field(relay, "trace"), "a;b;a+;b+;");
+    EXPECT_EQ(world.store.pendingEvents(), 0u);
+}
+
 TEST(Events, SubscriptionsDeliverAliasesMessagesAndMethods) {
     struct Case {
         const char* name;
