@@ -54,6 +54,14 @@ std::shared_ptr<ExecutableMethod> callMethod(const JavaValue& receiver, std::str
     return entryMethod(std::move(call));
 }
 
+std::shared_ptr<ExecutableMethod> constructMethod(std::string_view typeName, std::vector<JavaValue> arguments) {
+    auto make = std::make_unique<Expr>();
+    make->kind = ExprKind::New;
+    make->text = intern(typeName);
+    for (JavaValue& argument : arguments) make->items.push_back(literal(std::move(argument)));
+    return entryMethod(std::move(make));
+}
+
 }  // namespace
 
 Result<JavaValue> JavaRuntime::invoke(const JavaValue& receiver, std::string_view method,
@@ -74,12 +82,18 @@ Result<void> JavaRuntime::invokeAsync(const JavaValue& receiver, std::string_vie
 }
 
 Result<JavaValue> JavaRuntime::construct(std::string_view typeName, std::vector<JavaValue> arguments) {
-    auto make = std::make_unique<Expr>();
-    make->kind = ExprKind::New;
-    make->text = intern(typeName);
-    for (JavaValue& argument : arguments) make->items.push_back(literal(std::move(argument)));
-    auto entry = entryMethod(std::move(make));
+    auto entry = constructMethod(typeName, std::move(arguments));
     return machine_.invoke(*entry, JavaValue::voidValue(), {});
+}
+
+Result<void> JavaRuntime::constructAsync(std::string_view typeName, std::vector<JavaValue> arguments,
+                                         java::JavaMachine::Completion done) {
+    auto entry = constructMethod(typeName, std::move(arguments));
+    TRY(machine_.invokeAsync(*entry, JavaValue::voidValue(), {},
+                             [entry, done = std::move(done)](Result<JavaValue> result) {
+                                 if (done) done((std::move(result)));
+                             }));
+    return {};
 }
 
 }  // namespace velk::script
