@@ -42,7 +42,7 @@ Result<std::unique_ptr<GameRuntime>> GameRuntime::create(GameSetup setup) {
     parts.objects = std::make_unique<script::GameObjectStore>(runtime, std::move(options));
     parts.objects->setExecutionBlocked([self] { return self->blocked_; });
     TRY(script::registerGameObjectNatives(runtime.natives(), environment, *parts.objects, runtime));
-    TRY(script::render::registerRenderNatives(runtime.natives(), environment, *parts.objects, parts.renderChanges));
+    TRY(script::registerRenderNatives(runtime.natives(), environment, *parts.objects, parts.renderChanges));
     // Without the game's own loading screen, its show() is the engine's to accept.
     if (game->mode_ == StartMode::Plain) TRY(script::registerLoadingScreenStub(runtime.natives(), environment));
 

@@ -99,6 +99,7 @@ private:
     void loadShippedClass(std::string_view packageFolder, std::string_view simpleName, std::string className,
                           std::function<void()> next);
     void loadLoadingScreenClasses(std::function<void()> next);
+    void startFonts(std::function<void()> next);
     void presetObjects();
     void startLoadingScreen();
     void constructInit();

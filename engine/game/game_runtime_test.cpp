@@ -170,6 +170,13 @@ public class Frontend
 }
 )java";
 
+constexpr std::string_view kGfxEngine = R"java(package java.render;
+public class GfxEngine
+{
+	public native void flush();
+}
+)java";
+
 constexpr std::string_view kLoadingInit = R"java(package java.game;
 import java.lang.*;
 public class Init
@@ -188,7 +195,8 @@ TEST(GameRuntime, LoadingScreenRunsBesideInitWokenByTheOsdTick) {
     MemoryGame memory;
     memory.add("sl/scripts/game/src/Init.java", kLoadingInit)
         .add("system/scripts/render/src/LoadingScreen.java", kLoadingScreen)
-        .add("system/scripts/render/src/Frontend.java", kRenderFrontend);
+        .add("system/scripts/render/src/Frontend.java", kRenderFrontend)
+        .add("system/scripts/render/src/GfxEngine.java", kGfxEngine);
     GameRuntime& game = memory.start();
     EXPECT_EQ(game.mode(), StartMode::LoadingScreen);
     EXPECT_EQ(game.state(), GameState::Starting);
@@ -219,7 +227,7 @@ TEST(GameRuntime, AStartUpErrorShowsTheFailingSourceLine) {
     GameRuntime& game = memory.start();
     EXPECT_EQ(game.state(), GameState::Failed);
     ASSERT_TRUE(game.error());
-    EXPECT_TRUE(game.error()->starts_with("Init.<init> (source line 7): ")) << *game.error();
+    EXPECT_TRUE(game.error()->starts_with("Init.Init (source line 7): Invalid Java array index")) << *game.error();
     EXPECT_TRUE(game.error()->ends_with("\nsl/scripts/game/src/Init.java:7\n> a[3] = mode;")) << *game.error();
     EXPECT_EQ(memory.console.back(), "[error] " + *game.error());
     EXPECT_EQ(std::ranges::count(memory.console, "[info] Init.java completed"), 0);
@@ -263,7 +271,7 @@ public class Init
 
 	public Init( int mode )
 	{
-		Frontend.loadingScreen.loadingDialog = new Object();
+		Frontend.loadingScreen.loadingDialog = this;
 		player = new Player();
 		System.isLoadingReset();
 	}
@@ -303,7 +311,8 @@ TEST(GameRuntime, WhileTheLoadingDialogIsUpAnimateTicksAreSkippedAndTimersWait) 
         .add("sl/scripts/game/src/Init.java", kTickedInit)
         .add("sl/scripts/game/src/Player.java", kPlayer)
         .add("system/scripts/render/src/LoadingScreen.java", kLoadingScreen)
-        .add("system/scripts/render/src/Frontend.java", kRenderFrontend);
+        .add("system/scripts/render/src/Frontend.java", kRenderFrontend)
+        .add("system/scripts/render/src/GfxEngine.java", kGfxEngine);
     GameRuntime& game = memory.start();
     ASSERT_EQ(game.state(), GameState::Running) << memory.console.back();
     auto frames = [&game] {

@@ -161,17 +161,23 @@ void GameRuntime::loadLoadingScreenClasses(std::function<void()> next) {
         scripts().loadClassAsync(std::string(kRenderFrontend), [this, next](Result<const java::ExecutableClass*> front) {
             if (disposed_) return;
             if (!front) return startupFailed(front.error());
-            // Its statics are set up by the first call; the fonts load beside the rest of start-up.
-            const Result<void> started = scripts().invokeAsync(
-                JavaValue::classValue(intern(kRenderFrontend)), "setFonts", {}, [this](Result<JavaValue> done) {
-                    if (disposed_) return;
-                    if (!done) return report("error", "Frontend.setFonts: " + done.error().message());
-                    mirrorFrontendFields();
-                });
-            if (!started) return startupFailed(started.error());
-            next();
+            // The render object's class, when the game ships it, so that the
+            // scripts' calls on Frontend.render find its methods.
+            loadShippedClass("render", "GfxEngine", "java.render.GfxEngine", [this, next] { startFonts(next); });
         });
     });
+}
+
+void GameRuntime::startFonts(std::function<void()> next) {
+    // Frontend's statics are set up by the first call; the fonts load beside the rest of start-up.
+    const Result<void> started = scripts().invokeAsync(
+        JavaValue::classValue(intern(kRenderFrontend)), "setFonts", {}, [this](Result<JavaValue> done) {
+            if (disposed_) return;
+            if (!done) return report("error", "Frontend.setFonts: " + done.error().message());
+            mirrorFrontendFields();
+        });
+    if (!started) return startupFailed(started.error());
+    next();
 }
 
 void GameRuntime::mirrorFrontendFields() {

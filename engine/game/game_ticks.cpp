@@ -43,9 +43,14 @@ void GameRuntime::startTicks() {
 }
 
 void GameRuntime::osdTick() {
-    // Wakes every script waiting on Frontend.render (the loading screen among them).
-    if (Result<JavaValue> woken = scripts().invoke(render_, "notifyAll", {}); !woken) {
-        report("error", "Java OSD: " + woken.error().message());
+    // Wakes every script waiting on Frontend.render (the loading screen among
+    // them) through the monitor natives themselves: the engine's own call
+    // does not depend on how the game declares GfxEngine.
+    java::JavaContext context{scripts().machine(), 0, false};
+    const std::optional<java::HostResult> woken = scripts().natives().invoke(
+        context, intern("java.lang.Object"), intern("notifyAll"), render_, {}, nullptr);
+    if (woken && woken->kind() == java::HostResult::Kind::Error) {
+        report("error", "Java OSD: " + woken->failure().message());
     }
 }
 

@@ -143,8 +143,7 @@ public:
     Result<void> invokeAsync(const JavaValue& receiver, std::string_view method, std::vector<JavaValue> arguments,
                              java::JavaMachine::Completion done = {});
     Result<JavaValue> construct(std::string_view typeName, std::vector<JavaValue> arguments);
-    // As construct, in an asynchronous invocation: the constructor may wait
-    // (for files, sleeps, other threads); `done` receives the new object.
+    // As construct, in an asynchronous invocation; `done` receives the object.
     Result<void> constructAsync(std::string_view typeName, std::vector<JavaValue> arguments,
                                 java::JavaMachine::Completion done = {});
     Result<JavaValue> global(std::string_view name);

@@ -89,9 +89,10 @@ Result<JavaValue> JavaRuntime::construct(std::string_view typeName, std::vector<
 Result<void> JavaRuntime::constructAsync(std::string_view typeName, std::vector<JavaValue> arguments,
                                          java::JavaMachine::Completion done) {
     auto entry = constructMethod(typeName, std::move(arguments));
+    // The entry method lives until its invocation ends.
     TRY(machine_.invokeAsync(*entry, JavaValue::voidValue(), {},
                              [entry, done = std::move(done)](Result<JavaValue> result) {
-                                 if (done) done((std::move(result)));
+                                 if (done) done(std::move(result));
                              }));
     return {};
 }
