@@ -62,6 +62,11 @@ public:
         return full ? classSource(full->text) : std::nullopt;
     }
 
+    std::optional<std::string> parentOf(std::string_view fullName) override {
+        const std::optional<java::Symbol> parent = runtime_.parentOf(intern(fullName));
+        return parent && *parent ? std::optional<std::string>((*parent)->text) : std::nullopt;
+    }
+
 private:
     // A catalogue path as the game folder spells it.
     std::string displayPath(const std::string& path) const {

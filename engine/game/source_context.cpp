@@ -98,6 +98,17 @@ std::optional<MissingNative> missingNative(std::string_view message) {
     return MissingNative{std::string(qualified.substr(0, dot)), std::string(qualified.substr(dot + 1))};
 }
 
+// "\nNative declaration: {path}:{n}\n> {line}" for the first line declaring the native.
+std::optional<std::string> nativeDeclaration(const ScriptSource& source, std::string_view method) {
+    const std::vector<std::string_view> lines = linesOf(*source.text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (declaresNative(lines[i], method)) {
+            return std::format("\nNative declaration: {}:{}\n> {}", source.path, i + 1, trimmed(lines[i]));
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string_view> lineOf(std::string_view text, std::size_t number) {
@@ -118,11 +129,13 @@ std::string withSourceContext(std::string_view message, ScriptSourceFinder& find
         }
     }
     if (const std::optional<MissingNative> native = missingNative(message)) {
-        if (const std::optional<ScriptSource> source = finder.classSource(native->className); source && source->text) {
-            const std::vector<std::string_view> lines = linesOf(*source->text);
-            for (std::size_t i = 0; i < lines.size(); ++i) {
-                if (!declaresNative(lines[i], native->method)) continue;
-                extended += std::format("\nNative declaration: {}:{}\n> {}", source->path, i + 1, trimmed(lines[i]));
+        std::optional<std::string> className = native->className;
+        // Lineages are short; the bound only guards against a cycle.
+        for (int depth = 0; className && depth < 32; ++depth, className = finder.parentOf(*className)) {
+            const std::optional<ScriptSource> source = finder.classSource(*className);
+            if (!source || !source->text) continue;
+            if (const std::optional<std::string> declaration = nativeDeclaration(*source, native->method)) {
+                extended += *declaration;
                 break;
             }
         }

@@ -25,11 +25,15 @@ public:
     // the game's own script "sl/scripts/game/src/{Simple}.java" first, else
     // the source of the loaded class of that simple name.
     virtual std::optional<ScriptSource> sourceOfSimpleName(std::string_view simpleName) = 0;
+    // The parent of a loaded class (full names); nothing at the top.
+    virtual std::optional<std::string> parentOf(std::string_view fullName) { return std::nullopt; }
 };
 
 // The message, then "{path}:{n}" and "> {line}" for the last
 // "{Class}.{method} (source line {n})" it names, then "Native declaration:
-// {path}:{line}" and "> {line}" when it says a native is missing. Parts whose
+// {path}:{line}" and "> {line}" when it says a native is missing (declared by
+// the class named, or else by the nearest ancestor that declares it: the
+// handle classes declare the natives their subclasses call). Parts whose
 // source is not found are left out.
 std::string withSourceContext(std::string_view message, ScriptSourceFinder& finder);
 

@@ -17,6 +17,11 @@ public:
     std::optional<ScriptSource> sourceOfSimpleName(std::string_view simpleName) override {
         return find(bySimpleName, simpleName);
     }
+    std::map<std::string, std::string, std::less<>> parents;
+    std::optional<std::string> parentOf(std::string_view fullName) override {
+        const auto found = parents.find(fullName);
+        return found == parents.end() ? std::nullopt : std::optional<std::string>(found->second);
+    }
 
 private:
     static std::optional<ScriptSource> find(const std::map<std::string, ScriptSource, std::less<>>& in,
@@ -82,6 +87,21 @@ TEST(SourceContext, AddsTheFailingLineAndTheNativeDeclarationInThatOrder) {
                                                    "> {"},
     };
     for (const Case& c : cases) EXPECT_EQ(withSourceContext(c.message, sources), c.expected) << c.message;
+}
+
+TEST(SourceContext, AnInheritedNativeIsFoundWhereAnAncestorDeclaresIt) {
+    FixedSources sources = demoSources();
+    sources.byFullName["java.game.Shed"] = source("sl/scripts/game/src/Shed.java",
+                                                   "package java.game;\npublic class Shed extends Garage {}\n");
+    sources.parents = {{"java.game.Shed", "java.game.Garage"}, {"java.game.Garage", "java.lang.Object"}};
+    EXPECT_EQ(withSourceContext("Java native implementation missing: java.game.Shed.open(int)", sources),
+              "Java native implementation missing: java.game.Shed.open(int)\n"
+              "Native declaration: sl/scripts/game/src/Garage.java:6\n"
+              "> public native int open( int door );");
+    // A lineage that loops ends.
+    sources.parents["java.game.Garage"] = "java.game.Shed";
+    EXPECT_EQ(withSourceContext("Java native implementation missing: java.game.Shed.shut(int)", sources),
+              "Java native implementation missing: java.game.Shed.shut(int)");
 }
 
 TEST(SourceContext, LeavesOutWhatItCannotFind) {
