@@ -42,7 +42,8 @@ Result<std::unique_ptr<GameRuntime>> GameRuntime::create(GameSetup setup) {
     parts.objects = std::make_unique<script::GameObjectStore>(runtime, std::move(options));
     parts.objects->setExecutionBlocked([self] { return self->blocked_; });
     TRY(script::registerGameObjectNatives(runtime.natives(), environment, *parts.objects, runtime));
-    TRY(script::registerRenderNatives(runtime.natives(), environment, *parts.objects, parts.renderChanges));
+    parts.render = std::make_unique<script::render::ScriptRender>(*parts.objects, parts.renderChanges);
+    TRY(script::render::registerRenderNatives(runtime.natives(), environment, *parts.objects, *parts.render));
     // Without the game's own loading screen, its show() is the engine's to accept.
     if (game->mode_ == StartMode::Plain) TRY(script::registerLoadingScreenStub(runtime.natives(), environment));
 
@@ -113,9 +114,11 @@ void GameRuntime::dispose() {
     disposed_ = true;
     Parts& parts = *parts_;
     // The ticks first (the loading screen's OSD tick among them), then the
-    // scene, the object store and the scripts' threads.
+    // scene, the render instances, cameras, animations and boxes, the object
+    // store and the scripts' threads.
     if (parts.ticks) parts.ticks->stopAll();
     if (parts.scenePoll) parts.scenePoll->tearDown();
+    if (parts.render) parts.render->dispose();
     if (parts.objects) parts.objects->dispose();
     if (parts.scripts) parts.scripts->runtime().dispose();
     loadingScreen_ = java::JavaValue();

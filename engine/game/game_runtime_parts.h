@@ -11,6 +11,7 @@
 #include "engine/script/objects/object_store.h"
 #include "engine/script/objects/resource_scripts.h"
 #include "engine/script/render/render_changes.h"
+#include "engine/script/render/script_render.h"
 
 namespace velk::game {
 
@@ -35,6 +36,7 @@ struct GameRuntime::Parts {
     std::unique_ptr<script::GameScripts> scripts;
     std::unique_ptr<script::GameResourceScripts> resourceScripts;
     std::unique_ptr<script::GameObjectStore> objects;
+    std::unique_ptr<script::render::ScriptRender> render;  // render instances, cameras, animations, boxes
     std::unique_ptr<ReportingSceneBuilder> reportingBuilder;
     std::unique_ptr<ScenePoll> scenePoll;
     std::unique_ptr<PeriodicTasks> ticks;
