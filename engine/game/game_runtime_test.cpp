@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/data/rpak_writer.h"
 #include "engine/game/file_requests.h"
 #include "engine/script/java_runtime.h"
 #include "engine/script/objects/object_store.h"
@@ -26,6 +27,7 @@ constexpr std::string_view kResourceRef = R"java(package java.util.resource;
 public class ResourceRef
 {
 	public native int id();
+	public native void set( int id );
 }
 )java";
 constexpr std::string_view kGameType = R"java(package java.lang;
@@ -36,6 +38,7 @@ public class GameType extends GameRef
 	public native void registerCallback( int kind );
 	public native void setEventMask( int mask );
 	public native void addTimer( float seconds, int parameter );
+	public native void createNativeInstance( GameRef parent, int typeId, String params, String alias );
 }
 )java";
 
@@ -51,6 +54,9 @@ public:
     MemoryGame& add(std::string path, std::string_view text) {
         files[std::move(path)] = std::string(text);
         return *this;
+    }
+    MemoryGame& add(std::string path, const std::vector<std::uint8_t>& bytes) {
+        return add(std::move(path), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
     MemoryGame& withHandles() {
         return add("system/scripts/util/resource/src/ResourceRef.java", kResourceRef)
@@ -342,6 +348,165 @@ TEST(GameRuntime, WhileTheLoadingDialogIsUpAnimateTicksAreSkippedAndTimersWait) 
     EXPECT_GE(fired->timeMs, 5000);
     EXPECT_LE(fired->timeMs, 5100);
     EXPECT_GE(frames(), 38);
+}
+
+constexpr std::string_view kAnimateSlowly = R"java(package java.game;
+import java.lang.*;
+public class Init
+{
+	public static Slow	slow;
+
+	public Init( int mode )
+	{
+		slow = new Slow();
+	}
+}
+)java";
+
+constexpr std::string_view kSlow = R"java(package java.game;
+import java.lang.*;
+import java.util.resource.*;
+public class Slow extends GameType
+{
+	public int	runs;
+
+	public Slow()
+	{
+		createNativeInstance();
+		registerCallback( 28 );
+	}
+
+	public void animate()
+	{
+		runs++;
+		Thread.sleep( 120.0 );
+	}
+}
+)java";
+
+TEST(GameRuntime, AnAnimateTickThatFindsThePreviousRunStillGoingIsSkipped) {
+    MemoryGame memory;
+    memory.withHandles()
+        .add("sl/scripts/game/src/Init.java", kAnimateSlowly)
+        .add("sl/scripts/game/src/Slow.java", kSlow);
+    GameRuntime& game = memory.start();
+    ASSERT_EQ(game.state(), GameState::Running) << memory.console.back();
+    memory.advance(1500);
+    auto slow = game.scripts().get(JavaValue::classValue(intern("java.game.Init")), "slow");
+    ASSERT_TRUE(slow.has_value());
+    const int runs = int(game.scripts().get(*slow, "runs")->number());
+    // A run lasts 120 ms, so it takes the tick after two skipped ones: about
+    // ten runs and twenty skipped ticks in 1.5 s, never two runs at once.
+    EXPECT_GE(runs, 8);
+    EXPECT_LE(runs, 11);
+    EXPECT_GE(game.skippedAnimateTicks(), 18u);
+    EXPECT_EQ(runs + game.skippedAnimateTicks(), 30u);
+}
+
+// A map pack with one ground resource, as the scene request names it.
+std::vector<std::uint8_t> harborPack() {
+    return writeRpak(RpakDraft{.entries = {RpakDraftEntry{.typeId = 1, .type = 1, .compatibility = 1.0f,
+                                                          .alias = "harbor_ground",
+                                                          .payload = propertyPayload("sourcefile maps/Harbor/ground.scx\r\n")}}});
+}
+
+constexpr std::string_view kFlippingInit = R"java(package java.game;
+import java.lang.*;
+public class Init
+{
+	public Init( int mode )
+	{
+		Flipper flipper = new Flipper();
+		flipper.start();
+	}
+}
+)java";
+
+// Two menu states that name two maps, flipped every 200 ms for two seconds,
+// then left on the second.
+constexpr std::string_view kFlipper = R"java(package java.game;
+import java.lang.*;
+public class Flipper extends Thread
+{
+	public void run()
+	{
+		Menu harbor = new Menu( maps.Harbor:0x0001r );
+		Menu yard = new Menu( maps.Yard:0x0001r );
+		for( int i = 0; i < 10; i++ )
+		{
+			GameLogic.actualState = harbor;
+			sleep( 200.0 );
+			GameLogic.actualState = yard;
+			sleep( 200.0 );
+		}
+		System.log( "settled" );
+	}
+}
+)java";
+
+constexpr std::string_view kMenu = R"java(package java.game;
+import java.lang.*;
+import java.util.resource.*;
+public class Menu extends GameType
+{
+	public GameRef	map;
+
+	public Menu( int mapId )
+	{
+		createNativeInstance();
+		map = new GameRef();
+		map.set( mapId );
+	}
+}
+)java";
+
+constexpr std::string_view kGameLogic = R"java(package java.game;
+import java.lang.*;
+public class GameLogic
+{
+	public static GameType	actualState;
+}
+)java";
+
+constexpr std::string_view kThread = R"java(package java.lang;
+public class Thread
+{
+	public native void start();
+	public native void sleep( float ms );
+	public void run()
+	{
+	}
+}
+)java";
+
+TEST(GameRuntime, AGameStateFlippingFasterThanTheSettlingTimeBuildsNoScene) {
+    MemoryGame memory;
+    memory.withHandles()
+        .add("sl/scripts/game/src/Init.java", kFlippingInit)
+        .add("sl/scripts/game/src/Flipper.java", kFlipper)
+        .add("sl/scripts/game/src/Menu.java", kMenu)
+        .add("sl/scripts/game/src/GameLogic.java", kGameLogic)
+        .add("system/scripts/lang/src/Thread.java", kThread)
+        .add("maps/Harbor.rpk", harborPack())
+        .add("maps/Yard.rpk", harborPack());
+    GameRuntime& game = memory.start();
+    ASSERT_EQ(game.state(), GameState::Running) << memory.console.back();
+    // The last flip is at 3800 ms (the thread starts at the first tick).
+    game.advanceTo(4100);
+    ChangeBatch flipping = memory.take();
+    EXPECT_EQ(game.scenesBuilt(), 0u);
+    EXPECT_FALSE(flipping.scene);
+    EXPECT_EQ(memory.console.back(), "[info] settled");
+    // Left on the yard's menu: built once, reported once with its key.
+    game.advanceTo(4700);
+    ChangeBatch settled = memory.take();
+    EXPECT_EQ(game.scenesBuilt(), 1u);
+    ASSERT_TRUE(settled.scene);
+    EXPECT_EQ(sceneKey(*settled.scene), "maps.Yard:1|||");
+    EXPECT_FALSE(game.executionBlocked());
+    game.advanceTo(6000);
+    EXPECT_EQ(game.scenesBuilt(), 1u);
+    EXPECT_FALSE(memory.take().scene);
 }
 
 TEST(GameRuntime, AnExitTheHostDoesNotAnswerStopsTheGame) {
