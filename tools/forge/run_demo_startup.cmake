@@ -1,8 +1,14 @@
-# Runs the demo game's start-up through `velk-tool run` until "Init.java
-# completed" and compares the console with the expected lines, one by one.
-# Times in a line ("after 120 ms", "1.25 s") are masked on both sides.
-#   cmake -DTOOL=... -DGAME=... -DEXPECTED=... -P run_demo_startup.cmake
-execute_process(COMMAND ${TOOL} run --game ${GAME} --until-text "Init.java completed"
+# Runs the demo game through `velk-tool run` (until "Init.java completed"
+# unless RUN_ARGUMENTS, words as a shell splits them, say otherwise) and compares what it
+# prints with the expected lines, one by one. Times in a line ("after 120
+# ms", "1.25 s") are masked on both sides.
+#   cmake -DTOOL=... -DGAME=... -DEXPECTED=... [-DRUN_ARGUMENTS=...] -P run_demo_startup.cmake
+if(DEFINED RUN_ARGUMENTS)
+  separate_arguments(RUN_ARGUMENTS UNIX_COMMAND "${RUN_ARGUMENTS}")
+else()
+  set(RUN_ARGUMENTS --until-text "Init.java completed")
+endif()
+execute_process(COMMAND ${TOOL} run --game ${GAME} ${RUN_ARGUMENTS}
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "velk-tool run failed (${status}):\n${output}${errors}")
