@@ -17,24 +17,15 @@
 #include "engine/data/resource_store.h"
 #include "engine/data/virtual_file_system.h"
 #include "engine/game/game_runtime.h"
+#include "tools/velk-tool/tool_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<velk::CatalogueRecord> listFolder(const fs::path& root) {
-    std::vector<velk::CatalogueRecord> records;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file()) {
-            records.push_back({fs::relative(entry.path(), root).generic_string(), std::uint64_t(entry.file_size())});
-        }
-    }
-    return records;
-}
-
 // Every file the start-up reads, in reading order, each once.
 std::vector<std::string> filesReadByStartup(const fs::path& root) {
-    velk::ResourceStore store{velk::GameCatalogue(listFolder(root))};
+    velk::ResourceStore store{velk::GameCatalogue(velk::tool::listFolder(root))};
     velk::VirtualFileSystem files;
     std::vector<std::string> read;
     std::set<std::string> seen;

@@ -4,6 +4,8 @@
 #include <format>
 #include <vector>
 
+#include "engine/base/ascii.h"
+
 namespace velk::game {
 
 namespace {
@@ -13,13 +15,6 @@ constexpr std::string_view kSourceLine = " (source line ";
 
 bool isNameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
 }
 
 std::vector<std::string_view> linesOf(std::string_view text) {
@@ -103,7 +98,7 @@ std::optional<std::string> nativeDeclaration(const ScriptSource& source, std::st
     const std::vector<std::string_view> lines = linesOf(*source.text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (declaresNative(lines[i], method)) {
-            return std::format("\nNative declaration: {}:{}\n> {}", source.path, i + 1, trimmed(lines[i]));
+            return std::format("\nNative declaration: {}:{}\n> {}", source.path, i + 1, trimAsciiSpace(lines[i]));
         }
     }
     return std::nullopt;
@@ -124,7 +119,7 @@ std::string withSourceContext(std::string_view message, ScriptSourceFinder& find
         if (const std::optional<ScriptSource> source = finder.sourceOfSimpleName(failing->className);
             source && source->text) {
             if (const auto line = lineOf(*source->text, failing->line)) {
-                extended += std::format("\n{}:{}\n> {}", source->path, failing->line, trimmed(*line));
+                extended += std::format("\n{}:{}\n> {}", source->path, failing->line, trimAsciiSpace(*line));
             }
         }
     }
