@@ -96,11 +96,8 @@ ChangeBatch GameRuntime::takeChanges() {
 
 void GameRuntime::exitAnswered(bool hostIsClosing) {
     if (!exitRequested_ || state_ == GameState::Exited) return;
-    if (hostIsClosing) {
-        // The host closes the application; nothing here goes on meanwhile.
-        hostClosing_ = true;
-        return;
-    }
+    // A host that is closing the application ends the game itself.
+    if (hostIsClosing) return;
     shutDown();
 }
 

@@ -128,7 +128,6 @@ private:
     std::optional<SceneRequest> sceneRequest_;  // as the latest scene poll read it
     bool blocked_ = false;
     bool exitRequested_ = false;
-    bool hostClosing_ = false;
     bool disposed_ = false;
     std::size_t skippedAnimateTicks_ = 0;
 };
