@@ -53,7 +53,8 @@ public class Init
 		// Entering or leaving the harbour gate is told to the player.
 		player.addNotification( city.gate, 32 | 64, 0, null );
 
-		// The demo car on show in the world, and a camera looking at it.
+		// The demo car on show in the world, and a camera 6 m behind it on the
+		// same axis, a little above, looking down at it.
 		RenderRef carType = new RenderRef();
 		carType.set( cars.racers.Vespera:0x0010r );
 		RenderRef car = new RenderRef();
@@ -65,7 +66,7 @@ public class Init
 		view.create( 0, 0.0, 0.0, 1.0, 1.0 );
 		Camera camera = new Camera();
 		camera.create( world, view, 1, 0.6, 0.1, 1000.0, 1.0, 1.0, 1, 0 );
-		camera.setMatrix( new Vector3( 3.0, 1.5, 0.0 ), new Ypr( -0.5, -0.1, 0.0 ) );
+		camera.setMatrix( new Vector3( 0.0, 1.5, 12.0 ), new Ypr( 0.0, -0.24, 0.0 ) );
 
 		System.isLoadingReset();
 		System.log( "VELK demo game: " + city.name + " is ready" );
