@@ -1,26 +1,26 @@
 #include "engine/game/game_runtime.h"
 
 #include "engine/data/game_path.h"
-#include "engine/game/game_runtime_parts.h"
+#include "engine/game/game_runtime_pieces.h"
 #include "engine/script/natives/host_stubs.h"
 #include "engine/script/objects/game_object_natives.h"
 #include "engine/script/render/render_natives.h"
 
 namespace velk::game {
 
-GameRuntime::GameRuntime(GameSetup setup) : setup_(std::move(setup)), parts_(std::make_unique<Parts>()) {}
+GameRuntime::GameRuntime(GameSetup setup) : setup_(std::move(setup)), pieces_(std::make_unique<Pieces>()) {}
 
 GameRuntime::~GameRuntime() { dispose(); }
 
 Result<std::unique_ptr<GameRuntime>> GameRuntime::create(GameSetup setup) {
     std::unique_ptr<GameRuntime> game(new GameRuntime(std::move(setup)));
-    Parts& parts = *game->parts_;
+    Pieces& pieces = *game->pieces_;
     ResourceStore& store = *game->setup_.store;
     game->mode_ = startModeOf(store.catalogue());
 
     // 1. The class runtime with the language and file natives.
-    parts.scripts = TRY(script::GameScripts::create(store, *game->setup_.files, game->setup_.fetch));
-    script::JavaRuntime& runtime = parts.scripts->runtime();
+    pieces.scripts = TRY(script::GameScripts::create(store, *game->setup_.files, game->setup_.fetch));
+    script::JavaRuntime& runtime = pieces.scripts->runtime();
     script::NativeEnvironment& environment = runtime.environment();
     GameRuntime* self = game.get();
     environment.report = [self](std::string_view level, std::string message) {
@@ -33,32 +33,32 @@ Result<std::unique_ptr<GameRuntime>> GameRuntime::create(GameSetup setup) {
     environment.sceneLoading = [self] { return self->blocked_; };
 
     // 2. The object store and its natives, then the render instances'.
-    parts.resourceScripts = std::make_unique<script::GameResourceScripts>(parts.scripts->sources(), runtime,
+    pieces.resourceScripts = std::make_unique<script::GameResourceScripts>(pieces.scripts->sources(), runtime,
                                                                          game->setup_.fetch);
     script::ObjectStoreOptions options;
-    script::GameClassSources* sources = &parts.scripts->sources();
+    script::GameClassSources* sources = &pieces.scripts->sources();
     options.resourceOfHandle = [sources](std::int32_t handle) { return sources->literals().resourceOf(handle); };
-    options.scripts = parts.resourceScripts.get();
-    parts.objects = std::make_unique<script::GameObjectStore>(runtime, std::move(options));
-    parts.objects->setExecutionBlocked([self] { return self->blocked_; });
-    TRY(script::registerGameObjectNatives(runtime.natives(), environment, *parts.objects, runtime));
-    parts.render = std::make_unique<script::render::ScriptRender>(*parts.objects, parts.renderChanges);
-    TRY(script::render::registerRenderNatives(runtime.natives(), environment, *parts.objects, *parts.render));
+    options.scripts = pieces.resourceScripts.get();
+    pieces.objects = std::make_unique<script::GameObjectStore>(runtime, std::move(options));
+    pieces.objects->setExecutionBlocked([self] { return self->blocked_; });
+    TRY(script::registerGameObjectNatives(runtime.natives(), environment, *pieces.objects, runtime));
+    pieces.render = std::make_unique<script::render::ScriptRender>(*pieces.objects, pieces.renderChanges);
+    TRY(script::render::registerRenderNatives(runtime.natives(), environment, *pieces.objects, *pieces.render));
     // Without the game's own loading screen, its show() is the engine's to accept.
     if (game->mode_ == StartMode::Plain) TRY(script::registerLoadingScreenStub(runtime.natives(), environment));
 
     // 3. The scene poll hands requests to the builder.
-    parts.reportingBuilder = std::make_unique<ReportingSceneBuilder>(game->batch_.scene);
-    SceneBuilder& builder = game->setup_.sceneBuilder ? *game->setup_.sceneBuilder : *parts.reportingBuilder;
+    pieces.reportingBuilder = std::make_unique<ReportingSceneBuilder>(game->batch_.scene);
+    SceneBuilder& builder = game->setup_.sceneBuilder ? *game->setup_.sceneBuilder : *pieces.reportingBuilder;
     const GameCatalogue* catalogue = &store.catalogue();
-    parts.scenePoll = std::make_unique<ScenePoll>(
+    pieces.scenePoll = std::make_unique<ScenePoll>(
         builder,
         [catalogue](std::string_view pack) {
             const Result<std::string> normalised = normalizePackPath(pack);
             return normalised && catalogue->has(*normalised);
         },
         [self](std::string message) { self->report("error", std::move(message)); });
-    parts.ticks = std::make_unique<PeriodicTasks>(*environment.timers);
+    pieces.ticks = std::make_unique<PeriodicTasks>(*environment.timers);
     return game;
 }
 
@@ -66,15 +66,15 @@ void GameRuntime::report(std::string_view level, std::string message) {
     batch_.console.push_back(ConsoleLine{now(), std::string(level), std::move(message)});
 }
 
-double GameRuntime::now() const { return parts_->scripts ? parts_->scripts->runtime().environment().timers->now() : 0; }
+double GameRuntime::now() const { return pieces_->scripts ? pieces_->scripts->runtime().environment().timers->now() : 0; }
 
 bool GameRuntime::executionBlocked() const { return blocked_; }
 
-std::size_t GameRuntime::scenesBuilt() const { return parts_->scenePoll ? parts_->scenePoll->buildsStarted() : 0; }
+std::size_t GameRuntime::scenesBuilt() const { return pieces_->scenePoll ? pieces_->scenePoll->buildsStarted() : 0; }
 
-script::JavaRuntime& GameRuntime::scripts() { return parts_->scripts->runtime(); }
+script::JavaRuntime& GameRuntime::scripts() { return pieces_->scripts->runtime(); }
 
-script::GameObjectStore& GameRuntime::objects() { return *parts_->objects; }
+script::GameObjectStore& GameRuntime::objects() { return *pieces_->objects; }
 
 void GameRuntime::advanceTo(double nowMs) {
     script::TimerQueue& timers = *scripts().environment().timers;
@@ -90,7 +90,7 @@ void GameRuntime::advanceTo(double nowMs) {
 
 ChangeBatch GameRuntime::takeChanges() {
     batch_.state = state_;
-    batch_.render = parts_->renderChanges.take();
+    batch_.render = pieces_->renderChanges.take();
     return std::exchange(batch_, ChangeBatch{});
 }
 
@@ -109,15 +109,15 @@ void GameRuntime::shutDown() {
 void GameRuntime::dispose() {
     if (disposed_) return;
     disposed_ = true;
-    Parts& parts = *parts_;
+    Pieces& pieces = *pieces_;
     // The ticks first (the loading screen's OSD tick among them), then the
     // scene, the render instances, cameras, animations and boxes, the object
     // store and the scripts' threads.
-    if (parts.ticks) parts.ticks->stopAll();
-    if (parts.scenePoll) parts.scenePoll->tearDown();
-    if (parts.render) parts.render->dispose();
-    if (parts.objects) parts.objects->dispose();
-    if (parts.scripts) parts.scripts->runtime().dispose();
+    if (pieces.ticks) pieces.ticks->stopAll();
+    if (pieces.scenePoll) pieces.scenePoll->tearDown();
+    if (pieces.render) pieces.render->dispose();
+    if (pieces.objects) pieces.objects->dispose();
+    if (pieces.scripts) pieces.scripts->runtime().dispose();
     loadingScreen_ = java::JavaValue();
     render_ = java::JavaValue();
 }

@@ -90,7 +90,7 @@ public:
     script::GameObjectStore& objects();
 
 private:
-    struct Parts;
+    struct Pieces;
     explicit GameRuntime(GameSetup setup);
 
     void report(std::string_view level, std::string message);
@@ -118,7 +118,7 @@ private:
     void shutDown();
 
     GameSetup setup_;
-    std::unique_ptr<Parts> parts_;
+    std::unique_ptr<Pieces> pieces_;
     StartMode mode_ = StartMode::Plain;
     GameState state_ = GameState::Starting;
     ChangeBatch batch_;

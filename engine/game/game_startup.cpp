@@ -9,7 +9,7 @@
 #include "engine/base/ascii.h"
 #include "engine/data/game_path.h"
 #include "engine/game/game_runtime.h"
-#include "engine/game/game_runtime_parts.h"
+#include "engine/game/game_runtime_pieces.h"
 #include "engine/game/source_context.h"
 
 namespace velk::game {
@@ -136,7 +136,7 @@ void GameRuntime::readStartupFiles(std::function<void()> next) {
             if (bytes) files.mountOriginal(path, Bytes(*bytes));
         });
     }
-    for (const char* pack : {"frontend.rpk", "parts.rpk"}) {
+    for (const char* pack : {"frontend.rpk", "pieces.rpk"}) {
         const CatalogueRecord* record = store.catalogue().get(pack);
         if (!record || store.isSettled(pack)) continue;
         read(record->path, [&store, pack](Result<std::vector<std::uint8_t>> bytes) {
@@ -228,7 +228,7 @@ void GameRuntime::presetObjects() {
 void GameRuntime::startLoadingScreen() {
     if (mode_ != StartMode::LoadingScreen) return;
     scripts().environment().system.loading = true;
-    parts_->ticks->every("osd", kTickPeriodMs, [this] {
+    pieces_->ticks->every("osd", kTickPeriodMs, [this] {
         osdTick();
         return true;
     });
@@ -258,7 +258,7 @@ void GameRuntime::startupSucceeded() {
 }
 
 void GameRuntime::startupFailed(const Error& error) {
-    LoadedSources sources(scripts(), parts_->scripts->sources().sources());
+    LoadedSources sources(scripts(), pieces_->scripts->sources().sources());
     std::string message = withSourceContext(error.message(), sources);
     report("error", message);
     error_ = std::move(message);

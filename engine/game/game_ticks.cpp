@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/game/game_runtime.h"
-#include "engine/game/game_runtime_parts.h"
+#include "engine/game/game_runtime_pieces.h"
 #include "engine/script/natives/native_support.h"
 
 namespace velk::game {
@@ -30,7 +30,7 @@ double numberField(const JavaValue& object, std::string_view name) {
 }  // namespace
 
 void GameRuntime::startTicks() {
-    PeriodicTasks& ticks = *parts_->ticks;
+    PeriodicTasks& ticks = *pieces_->ticks;
     ticks.every("input", kTickPeriodMs, [this] { return inputTick(); });
     ticks.every("animate", kTickPeriodMs, [this] {
         animateTick();
@@ -57,7 +57,7 @@ void GameRuntime::osdTick() {
 bool GameRuntime::inputTick() {
     // Clearing physical input as blocking begins, horn updates and input
     // polling join this tick with the input and sound rooms.
-    blocked_ = parts_->scenePoll->loading(sceneRequest_) || loadingDialogOpen();
+    blocked_ = pieces_->scenePoll->loading(sceneRequest_) || loadingDialogOpen();
     return true;
 }
 
@@ -70,7 +70,7 @@ void GameRuntime::animateTick() {
 
 void GameRuntime::scenePollTick() {
     sceneRequest_ = readSceneRequest();
-    parts_->scenePoll->poll(now(), sceneRequest_);
+    pieces_->scenePoll->poll(now(), sceneRequest_);
 }
 
 bool GameRuntime::loadingDialogOpen() const {

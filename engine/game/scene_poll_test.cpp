@@ -43,7 +43,7 @@ SceneRequest menuWithMap(const void* state, std::string pack = "maps/Harbor.rpk"
     return request;
 }
 
-TEST(ScenePoll, KeysWriteThreeDecimalsAndLeaveMissingPartsEmpty) {
+TEST(ScenePoll, KeysWriteThreeDecimalsAndLeaveWhatIsMissingEmpty) {
     SceneRequest request = menuWithMap(&stateA);
     EXPECT_EQ(sceneKey(request), "maps/Harbor.rpk:1|||");
     EXPECT_EQ(carPoseKey(request), "no car");

@@ -33,8 +33,8 @@ public:
 // "{Class}.{method} (source line {n})" it names, then "Native declaration:
 // {path}:{line}" and "> {line}" when it says a native is missing (declared by
 // the class named, or else by the nearest ancestor that declares it: the
-// handle classes declare the natives their subclasses call). Parts whose
-// source is not found are left out.
+// handle classes declare the natives their subclasses call). What has no
+// source found is left out.
 std::string withSourceContext(std::string_view message, ScriptSourceFinder& finder);
 
 // Line `number` (from 1) of a text without its line end, or nothing.

@@ -30,7 +30,7 @@ private:
     std::optional<SceneRequest>& reported_;
 };
 
-struct GameRuntime::Parts {
+struct GameRuntime::Pieces {
     // Declared first, destroyed last: the natives announce into it.
     script::render::RenderChangeBatch renderChanges;
     std::unique_ptr<script::GameScripts> scripts;
