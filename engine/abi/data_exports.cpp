@@ -9,6 +9,7 @@
 
 #include "engine/abi/answer.h"
 #include "engine/abi/core_memory.h"
+#include "engine/abi/data_handles.h"
 #include "engine/data/data_json.h"
 #include "engine/data/find_file.h"
 #include "engine/data/game_path.h"
@@ -82,6 +83,17 @@ VelkStatus answerLookup(const velk::Result<T>& result, Write write) {
 }
 
 }  // namespace
+
+namespace velk::abi {
+
+ResourceStore* dataSource(std::int32_t handle) { return sources().find(handle); }
+
+VirtualFileSystem* fileSystem(std::int32_t handle) {
+    FileSystemHandle* found = fileSystems().find(handle);
+    return found ? &found->fs : nullptr;
+}
+
+}  // namespace velk::abi
 
 extern "C" {
 

@@ -1,5 +1,7 @@
-// forge OUT_DIR: writes the VELK demo game, an original Nightcurb
-// installation made from code, into OUT_DIR. The same forge writes the same
+// forge OUT_DIR [--loading-screen]: writes the VELK demo game, an original
+// Nightcurb installation made from code, into OUT_DIR; with --loading-screen
+// the game also ships a loading screen script, which the engine runs beside
+// the start-up. The same forge writes the same
 // bytes every time; the menu video is made by FFmpeg with bit-exact settings.
 #include <spawn.h>
 #include <sys/wait.h>
@@ -58,8 +60,9 @@ bool forgeVideo(const fs::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: forge OUT_DIR\n");
+    const bool loadingScreen = argc == 3 && std::string_view(argv[2]) == "--loading-screen";
+    if (argc != 2 && !loadingScreen) {
+        std::fprintf(stderr, "usage: forge OUT_DIR [--loading-screen]\n");
         return 2;
     }
     const fs::path out = argv[1];
@@ -77,7 +80,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::vector<velk::forge::ForgedFile> files = velk::forge::demoGameFiles();
+    std::vector<velk::forge::ForgedFile> files = velk::forge::demoGameFiles(
+        loadingScreen ? velk::forge::DemoStartUp::LoadingScreen : velk::forge::DemoStartUp::Plain);
     files.push_back(velk::forge::textFile(kMarker, kMarkerText));
     for (const auto& file : files) {
         if (!writeFile(out / file.path, file.bytes)) {

@@ -8,7 +8,6 @@
 // concatenation writes it. The script clock then runs the timers the method
 // left (threads, sleeps) until none is left, at most one minute of script
 // time.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -25,21 +24,6 @@ namespace velk::tool {
 namespace {
 
 constexpr double kScriptTimeLimitMs = 60000;
-
-// Every file below the folder, as the host's catalogue lists it.
-std::vector<CatalogueRecord> folderCatalogue(const std::filesystem::path& root) {
-    std::vector<CatalogueRecord> records;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (!it->is_regular_file(error)) continue;
-        records.push_back(CatalogueRecord{std::filesystem::relative(it->path(), root, error).generic_string(),
-                                          static_cast<std::uint64_t>(it->file_size(error))});
-    }
-    std::sort(records.begin(), records.end(),
-              [](const CatalogueRecord& a, const CatalogueRecord& b) { return a.path < b.path; });
-    return records;
-}
 
 }  // namespace
 
@@ -64,7 +48,7 @@ int runJava(Arguments arguments) {
     }
 
     const std::filesystem::path root = gameFolder;
-    ResourceStore store(GameCatalogue(gameFolder.empty() ? std::vector<CatalogueRecord>{} : folderCatalogue(root)));
+    ResourceStore store(GameCatalogue(gameFolder.empty() ? std::vector<CatalogueRecord>{} : listFolder(root)));
     VirtualFileSystem files;
     for (const CatalogueRecord& record : store.catalogue().files()) files.indexOriginalPath(record.path);
     script::FileFetcher fetch = [root](const std::string& path, auto done) {

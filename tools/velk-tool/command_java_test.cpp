@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/velk-tool/commands.h"
+#include "tools/velk-tool/command_test_support.h"
 
 namespace velk::tool {
 
@@ -18,26 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Outcome = CommandOutcome;
 
-Outcome runTool(const std::vector<std::string>& words) {
-    const std::vector<std::string_view> arguments(words.begin(), words.end());
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    const int status = runJava(arguments);
-    std::string out = ::testing::internal::GetCapturedStdout();
-    std::string err = ::testing::internal::GetCapturedStderr();
-    return {status, out, err};
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+Outcome runTool(const std::vector<std::string>& words) { return runCommand(runJava, words); }
 
 TEST(JavaCommand, RunsAStaticMethodOfAFileOrAGameFolder) {
     const fs::path root = fs::path(::testing::TempDir()) / "java-command";

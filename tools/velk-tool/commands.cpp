@@ -7,6 +7,7 @@ namespace velk::tool {
 
 int runVersion(Arguments arguments);
 int runJava(Arguments arguments);
+int runGame(Arguments arguments);
 int runPath(Arguments arguments);
 int runPackPath(Arguments arguments);
 int runRpak(Arguments arguments);
@@ -20,6 +21,7 @@ std::span<const Command> commands() {
     static constexpr std::array kCommands = {
         Command{"--version", "", runVersion},
         Command{"java", "FILE.java Class.method | --game DIR Class.method", runJava},
+        Command{"run", "--game DIR [--seconds N] [--until-text TEXT] [--changes]", runGame},
         Command{"path", "TEXT", runPath},
         Command{"pack-path", "TEXT", runPackPath},
         Command{"rpak", "FILE", runRpak},

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -150,6 +151,20 @@ Result<std::vector<std::uint8_t>> readFileBytes(std::string_view path) {
     const FileBytes file = TRY(readFile(path));
     const Bytes bytes = file.bytes();
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::vector<CatalogueRecord> listFolder(const std::filesystem::path& root) {
+    std::vector<CatalogueRecord> records;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (!it->is_regular_file(error)) continue;
+        records.push_back(CatalogueRecord{std::filesystem::relative(it->path(), root, error).generic_string(),
+                                          static_cast<std::uint64_t>(it->file_size(error))});
+    }
+    std::sort(records.begin(), records.end(),
+              [](const CatalogueRecord& a, const CatalogueRecord& b) { return a.path < b.path; });
+    return records;
 }
 
 }  // namespace velk::tool

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
 #include "engine/base/byte_reader.h"
 #include "engine/base/result.h"
+#include "engine/data/game_catalogue.h"
 
 namespace velk::tool {
 
@@ -41,5 +43,8 @@ Result<FileBytes> readFile(std::string_view path);
 
 // The same bytes copied once into a vector, for callers that keep them.
 Result<std::vector<std::uint8_t>> readFileBytes(std::string_view path);
+
+// Every file below the folder, as the host's catalogue lists it (sorted by path).
+std::vector<CatalogueRecord> listFolder(const std::filesystem::path& root);
 
 }  // namespace velk::tool

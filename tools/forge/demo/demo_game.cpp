@@ -8,10 +8,14 @@ ForgedFile textFile(std::string path, std::string_view text) {
     return {std::move(path), std::vector<std::uint8_t>(text.begin(), text.end())};
 }
 
-std::vector<ForgedFile> demoGameFiles() {
+std::vector<ForgedFile> demoGameFiles(DemoStartUp startUp) {
     std::vector<ForgedFile> files;
-    for (auto part : {demoMeshes, demoTextures, demoPacks, demoConfigs, demoScripts, demoCompiledClasses, demoLanguageClasses, demoSounds, demoSaves}) {
+    for (auto part : {demoMeshes, demoTextures, demoPacks, demoConfigs, demoScripts, demoCompiledClasses,
+                      demoLanguageClasses, demoEngineClasses, demoSounds, demoSaves}) {
         for (ForgedFile& file : part()) files.push_back(std::move(file));
+    }
+    if (startUp == DemoStartUp::LoadingScreen) {
+        for (ForgedFile& file : demoLoadingScreenScripts()) files.push_back(std::move(file));
     }
     std::ranges::sort(files, {}, &ForgedFile::path);
     return files;

@@ -18,7 +18,11 @@ struct ForgedFile {
 inline constexpr const char* kDemoCar = "Vespera";
 inline constexpr const char* kDemoTrack = "Harbor";
 
-std::vector<ForgedFile> demoGameFiles();
+// How the demo game starts: its start-up script alone, or with a loading
+// screen script beside it (the engine's loading screen mode).
+enum class DemoStartUp { Plain, LoadingScreen };
+
+std::vector<ForgedFile> demoGameFiles(DemoStartUp startUp = DemoStartUp::Plain);
 
 // Pieces of the installation, one per kind of content.
 std::vector<ForgedFile> demoMeshes();
@@ -28,6 +32,8 @@ std::vector<ForgedFile> demoConfigs();
 std::vector<ForgedFile> demoScripts();
 std::vector<ForgedFile> demoCompiledClasses();
 std::vector<ForgedFile> demoLanguageClasses();
+std::vector<ForgedFile> demoEngineClasses();
+std::vector<ForgedFile> demoLoadingScreenScripts();
 std::vector<ForgedFile> demoSounds();
 std::vector<ForgedFile> demoSaves();
 

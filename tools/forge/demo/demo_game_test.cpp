@@ -227,3 +227,27 @@ TEST_F(DemoGame, CompiledClassesDecompileToSourceThatParses) {
 
 }  // namespace
 }  // namespace velk::forge
+
+namespace velk::forge {
+namespace {
+
+// The loading screen variant is the plain game plus the loading screen's
+// scripts, which parse; the plain game has none of them (the engine decides
+// its start-up mode by their presence).
+TEST(DemoGameVariants, TheLoadingScreenVariantAddsOnlyItsScripts) {
+    std::set<std::string> plain;
+    for (const ForgedFile& file : demoGameFiles()) plain.insert(file.path);
+    std::vector<std::string> added;
+    for (const ForgedFile& file : demoGameFiles(DemoStartUp::LoadingScreen)) {
+        if (plain.contains(file.path)) continue;
+        added.push_back(file.path);
+        const auto program = java::parseJava(decodeWindows1252(file.bytes));
+        EXPECT_TRUE(program.has_value()) << file.path << ": " << program.error().message();
+    }
+    EXPECT_EQ(added, (std::vector<std::string>{"system/scripts/render/src/Frontend.java",
+                                               "system/scripts/render/src/GfxEngine.java",
+                                               "system/scripts/render/src/LoadingScreen.java"}));
+}
+
+}  // namespace
+}  // namespace velk::forge

@@ -18,6 +18,8 @@ std::string crlf(std::string_view text) {
 constexpr std::string_view kInit = R"java(package java.game;
 
 import java.lang.*;
+import java.util.resource.*;
+import java.render.*;
 import java.demo.*;
 
 // Start-up of the demo game: the engine constructs one Init when the game starts.
@@ -35,7 +37,166 @@ public class Init
 		garage.addPart( "sport_wheel", 18 );
 		System.log( garage.describe() );
 		System.log( "Grip score: " + Tuning.gripScore( 2, 5 ) );
+
+		// The world: a root with the city, the player and the menu under it.
+		World world = new World();
+		City city = new City( world );
+		Player player = new Player( world );
+		GameLogic.player = player;
+		MenuState menu = new MenuState( world, city );
+		GameLogic.actualState = menu;
+
+		// The menu hears the player's first command, and only that one.
+		menu.addNotification( player, 16 | 0x80000000, 0, null );
+		player.queueEvent( null, 16, "setsteer 0.5" );
+		player.queueEvent( null, 16, "render" );
+		// Entering or leaving the harbour gate is told to the player.
+		player.addNotification( city.gate, 32 | 64, 0, null );
+
+		// The demo car on show in the world, and a camera 6 m behind it on the
+		// same axis, a little above, looking down at it.
+		RenderRef carType = new RenderRef();
+		carType.set( cars.racers.Vespera:0x0010r );
+		RenderRef car = new RenderRef();
+		car.create( world, carType, "vespera" );
+		car.setMatrix( new Vector3( 0.0, 0.0, 6.0 ), new Ypr( 0.6, 0.0, 0.0 ) );
+		car.setColor( 0xFFE8A317 );
+
+		Viewport view = new Viewport();
+		view.create( 0, 0.0, 0.0, 1.0, 1.0 );
+		Camera camera = new Camera();
+		camera.create( world, view, 1, 0.6, 0.1, 1000.0, 1.0, 1.0, 1, 0 );
+		camera.setMatrix( new Vector3( 0.0, 1.5, 12.0 ), new Ypr( 0.0, -0.24, 0.0 ) );
+
+		System.isLoadingReset();
+		System.log( "VELK demo game: " + city.name + " is ready" );
 	}
+}
+)java";
+
+// The world's root object: every object of the demo lives below it.
+constexpr std::string_view kWorld = R"java(package java.game;
+
+import java.lang.*;
+import java.util.resource.*;
+
+public class World extends GameType
+{
+	public World()
+	{
+		createNativeInstance();
+		setFlags( 16 );
+	}
+}
+)java";
+
+constexpr std::string_view kCity = R"java(package java.game;
+
+import java.lang.*;
+import java.util.resource.*;
+
+// The city the demo takes place in, with a trigger volume at the harbour gate.
+public class City extends GameType
+{
+	public String	name;
+	public Gate	gate;
+
+	public City( GameRef world )
+	{
+		name = "Harbor";
+		createNativeInstance( world, 0, name, "city" );
+		gate = new Gate( this );
+	}
+}
+)java";
+
+constexpr std::string_view kGate = R"java(package java.game;
+
+import java.lang.*;
+import java.util.resource.*;
+
+// A sphere of 4 m around (10, 0, 5): cars that drive through it are reported.
+public class Gate extends GameType
+{
+	public Gate( GameRef city )
+	{
+		createNativeInstance( city, 0, "10,0,5,0,0,0,sphere,4", "gate" );
+	}
+}
+)java";
+
+constexpr std::string_view kPlayer = R"java(package java.game;
+
+import java.lang.*;
+import java.util.resource.*;
+
+// The player: hears its commands, its timers and the harbour gate, and
+// counts the frames it is animated.
+public class Player extends GameType
+{
+	public int	frames;
+	public GameRef	car;
+
+	public Player( World world )
+	{
+		createNativeInstance( world, 0, null, "player" );
+		setEventMask( 16 | 32 | 128 );
+		registerCallback( 28 );
+		addTimer( 0.5, 1 );
+		addTimer( 2.0, 2 );
+	}
+
+	public void handleEvent( GameRef source, int type, String text )
+	{
+		System.log( "player: event " + type + " \"" + text + "\"" );
+	}
+
+	public void handleEvent( GameRef source, int type, int parameter )
+	{
+		System.log( "player: timer " + parameter + " after " + frames + " frames" );
+	}
+
+	public void animate()
+	{
+		frames++;
+	}
+}
+)java";
+
+constexpr std::string_view kMenuState = R"java(package java.game;
+
+import java.lang.*;
+import java.util.resource.*;
+
+// The main menu as the game's state: it shows the Harbor track behind it.
+public class MenuState extends GameType
+{
+	public GameRef	map;
+
+	public MenuState( World world, City city )
+	{
+		createNativeInstance( world, 0, null, "menu" );
+		setEventMask( 16 );
+		map = new GameRef();
+		map.set( maps.Harbor:0x0001r );
+	}
+
+	public void handleEvent( GameRef source, int type, String text )
+	{
+		System.log( "menu: heard \"" + text + "\"" );
+	}
+}
+)java";
+
+// What the engine reads to know what the scripts want on screen.
+constexpr std::string_view kGameLogic = R"java(package java.game;
+
+import java.lang.*;
+
+public class GameLogic
+{
+	public static GameType	actualState;
+	public static Player	player;
 }
 )java";
 
@@ -137,6 +298,12 @@ public class SelfCheck
 std::vector<ForgedFile> demoScripts() {
     return {
         textFile("sl/scripts/game/src/Init.java", crlf(kInit)),
+        textFile("sl/scripts/game/src/World.java", crlf(kWorld)),
+        textFile("sl/scripts/game/src/City.java", crlf(kCity)),
+        textFile("sl/scripts/game/src/Gate.java", crlf(kGate)),
+        textFile("sl/scripts/game/src/Player.java", crlf(kPlayer)),
+        textFile("sl/scripts/game/src/MenuState.java", crlf(kMenuState)),
+        textFile("sl/scripts/game/src/GameLogic.java", crlf(kGameLogic)),
         textFile("sl/scripts/game/src/Garage.java", crlf(kGarage)),
         textFile("sl/scripts/game/src/Worker.java", crlf(kWorker)),
         textFile("sl/scripts/game/src/SelfCheck.java", crlf(kSelfCheck)),

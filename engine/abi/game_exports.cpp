@@ -1,0 +1,97 @@
+#include "engine/abi/game_exports.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/abi/answer.h"
+#include "engine/abi/core_memory.h"
+#include "engine/abi/data_handles.h"
+#include "engine/game/file_requests.h"
+#include "engine/game/game_runtime.h"
+
+namespace {
+
+using velk::abi::answer;
+using velk::abi::answerError;
+
+// The game and the reads it waits for; the reads go before the game does.
+struct ActiveGame {
+    velk::game::FileRequests requests;
+    std::unique_ptr<velk::game::GameRuntime> runtime;
+
+    ~ActiveGame() {
+        if (runtime) runtime->dispose();
+        requests.clear();
+    }
+};
+
+std::unique_ptr<ActiveGame>& activeGame() {
+    static std::unique_ptr<ActiveGame> game;
+    return game;
+}
+
+VelkStatus noGame() { return answerError(velk::Error("No game is running")); }
+
+VelkStatus answerBatch(ActiveGame& game) {
+    velk::game::ChangeBatch batch = game.runtime->takeChanges();
+    batch.files = game.requests.takeRequested();
+    return answer(velk::game::batchJson(batch));
+}
+
+}  // namespace
+
+extern "C" {
+
+VelkStatus velk_game_start(std::int32_t source, std::int32_t fs, std::uint32_t flags) {
+    velk::ResourceStore* store = velk::abi::dataSource(source);
+    if (!store) return answerError(velk::Error("Game file source released"));
+    velk::VirtualFileSystem* files = velk::abi::fileSystem(fs);
+    if (!files) return answerError(velk::Error("Virtual file system released"));
+    activeGame().reset();
+    auto game = std::make_unique<ActiveGame>();
+    auto runtime = velk::game::GameRuntime::create(
+        velk::game::GameSetup{.store = store, .files = files, .fetch = game->requests.fetcher()});
+    if (!runtime) return answerError(runtime);
+    game->runtime = std::move(*runtime);
+    game->runtime->start();
+    activeGame() = std::move(game);
+    return answerBatch(*activeGame());
+}
+
+VelkStatus velk_game_tick(double nowMs) {
+    ActiveGame* game = activeGame().get();
+    if (!game) return noGame();
+    game->runtime->advanceTo(nowMs);
+    return answerBatch(*game);
+}
+
+VelkStatus velk_game_provide_file(const char* path, std::uint32_t pathSize, std::uint8_t* bytes, std::uint32_t size) {
+    // Owned from here on, on every path.
+    const std::shared_ptr<const std::uint8_t> owned = velk::abi::adoptBlock(bytes);
+    ActiveGame* game = activeGame().get();
+    if (!game) return noGame();
+    game->requests.provide(std::string(path, pathSize), std::vector<std::uint8_t>(owned.get(), owned.get() + size));
+    return answerBatch(*game);
+}
+
+VelkStatus velk_game_fail_file(const char* path, std::uint32_t pathSize, const char* message,
+                               std::uint32_t messageSize) {
+    ActiveGame* game = activeGame().get();
+    if (!game) return noGame();
+    game->requests.fail(std::string(path, pathSize), std::string(message, messageSize));
+    return answerBatch(*game);
+}
+
+VelkStatus velk_game_exit_answered(std::int32_t hostIsClosing) {
+    ActiveGame* game = activeGame().get();
+    if (!game) return noGame();
+    game->runtime->exitAnswered(hostIsClosing != 0);
+    return answerBatch(*game);
+}
+
+VelkStatus velk_game_dispose() {
+    activeGame().reset();
+    return answer({});
+}
+}

@@ -1,0 +1,42 @@
+// The running game's exports: the page starts the game over a game file
+// source and a virtual file system (handles of engine/abi/data_exports.h),
+// drives it with the monotonic time, answers the files it asks for and the
+// host's answer to its exit request. One game runs at a time.
+//
+// Every export but velk_game_dispose answers (VELK_OK) the batch of changes
+// since the previous answer, as JSON:
+//   {"state": "starting" | "running" | "failed" | "exited",
+//    "console": [{"time": ms, "level": "info" | "error" | "native", "message": "..."}],
+//    "render": [render instance records, engine/script/render/render_changes.h],
+//    "files": ["catalogue path", ...],   files to read: answer each with
+//                                        velk_game_provide_file or velk_game_fail_file
+//    "scene": {...} (when a scene request was handed on),
+//    "exit": true (when System.exit() ran: POST /api/app/exit, then velk_game_exit_answered)}
+// A call without a running game fails "No game is running".
+#pragma once
+
+#include <cstdint>
+
+#include "engine/abi/exports.h"
+
+extern "C" {
+
+// Builds the game runtime and starts start-up at game time 0. Flags: none
+// defined yet (pass 0). Fails "Game file source released" or "Virtual file
+// system released" for a stale handle; a game already running is disposed first.
+VELK_EXPORT("velk_game_start") VelkStatus velk_game_start(std::int32_t source, std::int32_t fs, std::uint32_t flags);
+// Moves the game clock to `nowMs` (milliseconds since start; an earlier time
+// than before counts as no time) and runs what is due.
+VELK_EXPORT("velk_game_tick") VelkStatus velk_game_tick(double nowMs);
+// The bytes of a requested file (a block from velk_alloc, which the core takes
+// over whatever the status).
+VELK_EXPORT("velk_game_provide_file")
+VelkStatus velk_game_provide_file(const char* path, std::uint32_t pathSize, std::uint8_t* bytes, std::uint32_t size);
+VELK_EXPORT("velk_game_fail_file")
+VelkStatus velk_game_fail_file(const char* path, std::uint32_t pathSize, const char* message, std::uint32_t messageSize);
+// 1 when the host answered the exit request successfully with "x-velk-exit: 1"
+// (it is closing the application), else 0: the game then stops ("exited").
+VELK_EXPORT("velk_game_exit_answered") VelkStatus velk_game_exit_answered(std::int32_t hostIsClosing);
+// Disposes the game; nothing when none runs. Answers nothing.
+VELK_EXPORT("velk_game_dispose") VelkStatus velk_game_dispose();
+}

@@ -1,0 +1,68 @@
+#include "engine/game/change_batch.h"
+
+namespace velk::game {
+
+namespace {
+
+void writePose(JsonWriter& out, const std::optional<ScenePose>& pose) {
+    if (!pose) {
+        out.null();
+        return;
+    }
+    out.beginArray();
+    for (double value : {pose->x, pose->y, pose->z, pose->yaw}) out.value(float(value));
+    out.endArray();
+}
+
+void writeResource(JsonWriter& out, std::string_view pack, std::uint32_t id) {
+    out.beginObject().key("pack").value(pack).key("id").value(id).endObject();
+}
+
+}  // namespace
+
+std::string_view gameStateName(GameState state) {
+    switch (state) {
+        case GameState::Starting: return "starting";
+        case GameState::Running: return "running";
+        case GameState::Failed: return "failed";
+        case GameState::Exited: return "exited";
+    }
+    return "failed";
+}
+
+void writeSceneRequest(JsonWriter& out, const SceneRequest& request) {
+    out.beginObject().key("key").value(sceneKey(request)).key("map");
+    writeResource(out, request.mapPack, request.mapResourceId);
+    out.key("chassis");
+    if (request.chassis) writeResource(out, request.chassis->pack, request.chassis->id);
+    else out.null();
+    out.key("start");
+    writePose(out, request.start);
+    out.key("car");
+    writePose(out, request.carPose);
+    out.key("driving").value(request.driving).endObject();
+}
+
+std::string batchJson(const ChangeBatch& batch) {
+    JsonWriter out;
+    out.beginObject().key("state").value(gameStateName(batch.state));
+    out.key("console").beginArray();
+    for (const ConsoleLine& line : batch.console) {
+        out.beginObject().key("time").value(float(line.timeMs)).key("level").value(line.level);
+        out.key("message").value(line.message).endObject();
+    }
+    out.endArray().key("render").beginArray();
+    for (const script::render::RenderInstanceRecord& record : batch.render) script::render::writeRenderRecord(out, record);
+    out.endArray().key("files").beginArray();
+    for (const std::string& path : batch.files) out.value(path);
+    out.endArray();
+    if (batch.scene) {
+        out.key("scene");
+        writeSceneRequest(out, *batch.scene);
+    }
+    if (batch.exit) out.key("exit").value(true);
+    out.endObject();
+    return out.take();
+}
+
+}  // namespace velk::game

@@ -1,0 +1,125 @@
+#include "engine/game/game_runtime.h"
+
+#include "engine/data/game_path.h"
+#include "engine/game/game_runtime_pieces.h"
+#include "engine/script/natives/host_stubs.h"
+#include "engine/script/objects/game_object_natives.h"
+#include "engine/script/render/render_natives.h"
+
+namespace velk::game {
+
+GameRuntime::GameRuntime(GameSetup setup) : setup_(std::move(setup)), pieces_(std::make_unique<Pieces>()) {}
+
+GameRuntime::~GameRuntime() { dispose(); }
+
+Result<std::unique_ptr<GameRuntime>> GameRuntime::create(GameSetup setup) {
+    std::unique_ptr<GameRuntime> game(new GameRuntime(std::move(setup)));
+    Pieces& pieces = *game->pieces_;
+    ResourceStore& store = *game->setup_.store;
+    game->mode_ = startModeOf(store.catalogue());
+
+    // 1. The class runtime with the language and file natives.
+    pieces.scripts = TRY(script::GameScripts::create(store, *game->setup_.files, game->setup_.fetch));
+    script::JavaRuntime& runtime = pieces.scripts->runtime();
+    script::NativeEnvironment& environment = runtime.environment();
+    GameRuntime* self = game.get();
+    environment.report = [self](std::string_view level, std::string message) {
+        self->report(level, std::move(message));
+    };
+    environment.exitHandler = [self] {
+        self->exitRequested_ = true;
+        self->batch_.exit = true;
+    };
+    environment.sceneLoading = [self] { return self->blocked_; };
+
+    // 2. The object store and its natives, then the render instances'.
+    pieces.resourceScripts = std::make_unique<script::GameResourceScripts>(pieces.scripts->sources(), runtime,
+                                                                         game->setup_.fetch);
+    script::ObjectStoreOptions options;
+    script::GameClassSources* sources = &pieces.scripts->sources();
+    options.resourceOfHandle = [sources](std::int32_t handle) { return sources->literals().resourceOf(handle); };
+    options.scripts = pieces.resourceScripts.get();
+    pieces.objects = std::make_unique<script::GameObjectStore>(runtime, std::move(options));
+    pieces.objects->setExecutionBlocked([self] { return self->blocked_; });
+    TRY(script::registerGameObjectNatives(runtime.natives(), environment, *pieces.objects, runtime));
+    pieces.render = std::make_unique<script::render::ScriptRender>(*pieces.objects, pieces.renderChanges);
+    TRY(script::render::registerRenderNatives(runtime.natives(), environment, *pieces.objects, *pieces.render));
+    // Without the game's own loading screen, its show() is the engine's to accept.
+    if (game->mode_ == StartMode::Plain) TRY(script::registerLoadingScreenStub(runtime.natives(), environment));
+
+    // 3. The scene poll hands requests to the builder.
+    pieces.reportingBuilder = std::make_unique<ReportingSceneBuilder>(game->batch_.scene);
+    SceneBuilder& builder = game->setup_.sceneBuilder ? *game->setup_.sceneBuilder : *pieces.reportingBuilder;
+    const GameCatalogue* catalogue = &store.catalogue();
+    pieces.scenePoll = std::make_unique<ScenePoll>(
+        builder,
+        [catalogue](std::string_view pack) {
+            const Result<std::string> normalised = normalizePackPath(pack);
+            return normalised && catalogue->has(*normalised);
+        },
+        [self](std::string message) { self->report("error", std::move(message)); });
+    pieces.ticks = std::make_unique<PeriodicTasks>(*environment.timers);
+    return game;
+}
+
+void GameRuntime::report(std::string_view level, std::string message) {
+    batch_.console.push_back(ConsoleLine{now(), std::string(level), std::move(message)});
+}
+
+double GameRuntime::now() const { return pieces_->scripts ? pieces_->scripts->runtime().environment().timers->now() : 0; }
+
+bool GameRuntime::executionBlocked() const { return blocked_; }
+
+std::size_t GameRuntime::scenesBuilt() const { return pieces_->scenePoll ? pieces_->scenePoll->buildsStarted() : 0; }
+
+script::JavaRuntime& GameRuntime::scripts() { return pieces_->scripts->runtime(); }
+
+script::GameObjectStore& GameRuntime::objects() { return *pieces_->objects; }
+
+void GameRuntime::advanceTo(double nowMs) {
+    script::TimerQueue& timers = *scripts().environment().timers;
+    while (!disposed_) {
+        const std::optional<double> due = timers.nextDue();
+        if (!due || *due > nowMs) break;
+        timers.advanceTo(*due);
+        timers.runDue();
+        scripts().collectGarbage();
+    }
+    if (nowMs > timers.now()) timers.advanceTo(nowMs);
+}
+
+ChangeBatch GameRuntime::takeChanges() {
+    batch_.state = state_;
+    batch_.render = pieces_->renderChanges.take();
+    return std::exchange(batch_, ChangeBatch{});
+}
+
+void GameRuntime::exitAnswered(bool hostIsClosing) {
+    if (!exitRequested_ || state_ == GameState::Exited) return;
+    // A host that is closing the application ends the game itself.
+    if (hostIsClosing) return;
+    shutDown();
+}
+
+void GameRuntime::shutDown() {
+    dispose();
+    state_ = GameState::Exited;
+}
+
+void GameRuntime::dispose() {
+    if (disposed_) return;
+    disposed_ = true;
+    Pieces& pieces = *pieces_;
+    // The ticks first (the loading screen's OSD tick among them), then the
+    // scene, the render instances, cameras, animations and boxes, the object
+    // store and the scripts' threads.
+    if (pieces.ticks) pieces.ticks->stopAll();
+    if (pieces.scenePoll) pieces.scenePoll->tearDown();
+    if (pieces.render) pieces.render->dispose();
+    if (pieces.objects) pieces.objects->dispose();
+    if (pieces.scripts) pieces.scripts->runtime().dispose();
+    loadingScreen_ = java::JavaValue();
+    render_ = java::JavaValue();
+}
+
+}  // namespace velk::game

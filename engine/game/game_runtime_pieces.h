@@ -1,0 +1,45 @@
+// The pieces a GameRuntime is assembled from, shared by its source files
+// (assembly, start-up, ticks). Not for use outside engine/game.
+#pragma once
+
+#include <memory>
+
+#include "engine/game/game_runtime.h"
+#include "engine/game/periodic_tasks.h"
+#include "engine/game/scene_poll.h"
+#include "engine/script/game_scripts.h"
+#include "engine/script/objects/object_store.h"
+#include "engine/script/objects/resource_scripts.h"
+#include "engine/script/render/render_changes.h"
+#include "engine/script/render/script_render.h"
+
+namespace velk::game {
+
+// Until the map and car rooms build scenes, a request only goes into the
+// batch: the shell sees what the scripts want on screen.
+class ReportingSceneBuilder final : public SceneBuilder {
+public:
+    explicit ReportingSceneBuilder(std::optional<SceneRequest>& reported) : reported_(reported) {}
+    void build(const SceneRequest& request, std::function<void(Result<void>)> done) override {
+        reported_ = request;
+        done({});
+    }
+    void tearDown() override {}
+
+private:
+    std::optional<SceneRequest>& reported_;
+};
+
+struct GameRuntime::Pieces {
+    // Declared first, destroyed last: the natives announce into it.
+    script::render::RenderChangeBatch renderChanges;
+    std::unique_ptr<script::GameScripts> scripts;
+    std::unique_ptr<script::GameResourceScripts> resourceScripts;
+    std::unique_ptr<script::GameObjectStore> objects;
+    std::unique_ptr<script::render::ScriptRender> render;  // render instances, cameras, animations, boxes
+    std::unique_ptr<ReportingSceneBuilder> reportingBuilder;
+    std::unique_ptr<ScenePoll> scenePoll;
+    std::unique_ptr<PeriodicTasks> ticks;
+};
+
+}  // namespace velk::game

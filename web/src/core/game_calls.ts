@@ -1,0 +1,105 @@
+// The binding of the running game's exports (engine/abi/game_exports.h):
+// start the game over a game file source and a file system, tick it with
+// the monotonic time, answer the files it asks for and the host's answer to
+// its exit request. Every call answers the batch of changes since the
+// previous one, parsed.
+import { CoreCalls, HandOver } from './core_calls';
+
+export type GameState = 'starting' | 'running' | 'failed' | 'exited';
+
+export interface GameConsoleLine {
+  time: number; // ms on the game clock
+  level: string; // "info", "error", "native"
+  message: string;
+}
+
+export type Vec3 = [number, number, number];
+
+export interface RenderCamera {
+  viewport: number;
+  priority: number;
+  halfAov: number;
+  near: number;
+  far: number;
+  lodBias: number;
+  lodAmp: number;
+  culling: number;
+  planeTest: number;
+}
+
+export interface RenderAnimation {
+  pack: string;
+  id: number;
+  speed: number;
+  fade: number;
+  playing: boolean;
+  loop: boolean;
+  position: number;
+  revision: number;
+}
+
+// One render instance's whole current state, or its removal.
+export type RenderRecord =
+  | { node: number; removed: true }
+  | {
+      node: number;
+      removed?: undefined;
+      parent: number; // 0: the root of the scripts' scene
+      alias: string;
+      mesh: { pack: string; id: number } | null;
+      position: Vec3;
+      orientation: Vec3; // yaw, pitch, roll in radians
+      scale: Vec3;
+      color?: number; // ARGB
+      camera?: RenderCamera;
+      animation?: RenderAnimation;
+    };
+
+export interface SceneRequest {
+  key: string;
+  map: { pack: string; id: number };
+  chassis: { pack: string; id: number } | null;
+  start: [number, number, number, number] | null; // x, y, z, yaw
+  car: [number, number, number, number] | null;
+  driving: boolean;
+}
+
+export interface GameBatch {
+  state: GameState;
+  console: GameConsoleLine[];
+  render: RenderRecord[];
+  files: string[]; // catalogue paths to read: answer each with provideFile or failFile
+  scene?: SceneRequest;
+  exit?: true; // System.exit() ran: POST /api/app/exit, then exitAnswered
+}
+
+export class GameCore {
+  constructor(private readonly calls: CoreCalls) {}
+
+  // Builds the game over the handles of the data binding and starts start-up.
+  start(source: number, fileSystem: number, flags = 0): GameBatch {
+    return this.calls.json<GameBatch>('velk_game_start', source, fileSystem, flags);
+  }
+
+  // Moves the game clock to `nowMs` (ms since start) and runs what is due.
+  tick(nowMs: number): GameBatch {
+    return this.calls.json<GameBatch>('velk_game_tick', nowMs);
+  }
+
+  provideFile(path: string, bytes: Uint8Array): GameBatch {
+    return this.calls.json<GameBatch>('velk_game_provide_file', path, new HandOver(bytes));
+  }
+
+  failFile(path: string, message: string): GameBatch {
+    return this.calls.json<GameBatch>('velk_game_fail_file', path, message);
+  }
+
+  // hostIsClosing: the POST to /api/app/exit answered successfully with "x-velk-exit: 1".
+  exitAnswered(hostIsClosing: boolean): GameBatch {
+    return this.calls.json<GameBatch>('velk_game_exit_answered', hostIsClosing ? 1 : 0);
+  }
+
+  dispose(): void {
+    this.calls.call('velk_game_dispose');
+  }
+}
