@@ -4,28 +4,28 @@
 
 #include "engine/script/render/render_native_registration.h"
 
-namespace velk::script {
+namespace velk::script::render {
 
 Result<void> registerRenderNatives(NativeRegistry& registry, NativeEnvironment& environment, GameObjectStore& store,
-                                   render::ScriptRender& render) {
+                                   ScriptRender& render) {
     if (&render.store() != &store) return fail("Render natives need the state of the same object store");
-    TRY(render::registerRenderRefNatives(registry, environment, render));
-    TRY(render::registerCameraNatives(registry, environment, render));
-    TRY(render::registerAnimationNatives(registry, environment, render));
-    TRY(render::registerPhysicsRefNatives(registry, environment, render));
+    TRY(registerRenderRefNatives(registry, environment, render));
+    TRY(registerCameraNatives(registry, environment, render));
+    TRY(registerAnimationNatives(registry, environment, render));
+    TRY(registerPhysicsRefNatives(registry, environment, render));
     return {};
 }
 
 Result<void> registerRenderNatives(NativeRegistry& registry, NativeEnvironment& environment, GameObjectStore& store,
-                                   render::RenderChangeSink& sink) {
-    auto render = std::make_shared<render::ScriptRender>(store, sink);
-    TRY(registerRenderNatives(registry, environment, store, *render));
-    // The natives refer to the state; it stays until the runtime is disposed.
+                                   RenderChangeSink& sink) {
+    auto render = std::make_shared<ScriptRender>(store, sink);
+    // The natives refer to the state; it stays until the runtime is disposed
+    // (kept first, so that natives registered before a failure never dangle).
     environment.disposers.push_back([render]() mutable {
         render->dispose();
         render.reset();
     });
-    return {};
+    return registerRenderNatives(registry, environment, store, *render);
 }
 
-}  // namespace velk::script
+}  // namespace velk::script::render

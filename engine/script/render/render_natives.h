@@ -13,17 +13,17 @@
 #include "engine/script/render/render_changes.h"
 #include "engine/script/render/script_render.h"
 
-namespace velk::script {
+namespace velk::script::render {
 
 // Registers over a state the engine keeps (to bind a map's collision, take
 // the flare and the scene light, and dispose it in its turn); the state
 // outlives the registry's use.
 Result<void> registerRenderNatives(NativeRegistry& registry, NativeEnvironment& environment,
-                                   GameObjectStore& store, render::ScriptRender& render);
+                                   GameObjectStore& store, ScriptRender& render);
 
 // The same with a state of its own, kept by the natives and disposed with
 // the environment's disposers.
 Result<void> registerRenderNatives(NativeRegistry& registry, NativeEnvironment& environment,
-                                   GameObjectStore& store, render::RenderChangeSink& sink);
+                                   GameObjectStore& store, RenderChangeSink& sink);
 
-}  // namespace velk::script
+}  // namespace velk::script::render
