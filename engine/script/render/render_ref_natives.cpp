@@ -101,7 +101,7 @@ Result<JavaValue> lineCreate(NativeCall& call, ScriptRender& render) {
     ObjectNode* parentNode = parent.isNull() ? nullptr : store.nodeOf(parent);
     if (!node || (!parent.isNull() && !parentNode)) return fail("RenderRef.lineCreate has no resource or parent");
     TRY(store.setParent(*node, parentNode));
-    render.announce(node->id);
+    render.announceFrom(node->id);
     return JavaValue::integer(1);
 }
 

@@ -125,32 +125,47 @@ void ScriptRender::announce(NodeId node) {
     if (const RenderInstance* shown = instance(node)) sink_.renderChanged(recordOf(*shown));
 }
 
+void ScriptRender::announceFrom(NodeId node) {
+    const ObjectNode* start = store_.node(node);
+    if (!start) return;
+    if (instance(node)) announce(node);
+    // Depth first below the node, stopping at instances: what hangs below
+    // an instance keeps it as its parent.
+    std::vector<NodeId> open;
+    if (!instance(node)) open = start->children;
+    std::size_t steps = store_.nodes().size();
+    while (!open.empty() && steps-- > 0) {
+        const NodeId at = open.back();
+        open.pop_back();
+        if (instance(at)) {
+            announce(at);
+        } else if (const ObjectNode* below = store_.node(at)) {
+            open.insert(open.end(), below->children.begin(), below->children.end());
+        }
+    }
+}
+
 void ScriptRender::announceOrphans(const ObjectNode& node) {
     for (const auto& [id, shown] : instances_) {
         if (id == node.id) continue;
         const ObjectNode* record = store_.node(id);
-        if (!record || instanceParent(*record) != node.id) continue;
+        if (!record) continue;
+        const NodeId after = instanceParent(*record, node.id);
+        if (after == instanceParent(*record)) continue;
         RenderInstanceRecord orphan = recordOf(shown);
-        orphan.parentNodeId = instanceParent(*record, node.id);
+        orphan.parentNodeId = after;
         sink_.renderChanged(orphan);
     }
 }
 
 void ScriptRender::nodeDestroyed(ObjectNode& node) {
-    if (instances_.contains(node.id)) {
-        announceOrphans(node);
-        dropInstance(node.id);
-    }
+    announceOrphans(node);
+    dropInstance(node.id);
     viewports_.erase(node.id);
-    if (boxes_.erase(node.id) > 0) {
-        // The node still hangs in the tree while its listeners run; the
-        // binding must not see it.
-        if (collision_) {
-            auto placed = boxesBelow(collision_->mapNode());
-            std::erase_if(placed, [&](const auto& entry) { return entry.first == node.id; });
-            collision_->update(placed);
-        }
-    }
+    boxes_.erase(node.id);
+    // The node still hangs in the tree while its listeners run; the binding
+    // must see neither it nor the boxes below it, which become roots.
+    if (collision_) collision_->update(boxesBelow(collision_->mapNode(), node.id));
 }
 
 // ---- animations ----
@@ -233,9 +248,10 @@ void ScriptRender::updateCollision() {
     if (collision_) collision_->update(boxesBelow(collision_->mapNode()));
 }
 
-std::vector<std::pair<std::uint32_t, CollisionBox>> ScriptRender::boxesBelow(NodeId mapNode) {
+std::vector<std::pair<std::uint32_t, CollisionBox>> ScriptRender::boxesBelow(NodeId mapNode, NodeId leaving) {
     std::vector<std::pair<std::uint32_t, CollisionBox>> placed;
     for (const auto& [id, box] : boxes_) {
+        if (id == leaving) continue;
         const ObjectNode* node = store_.node(id);
         // The handle's node must still be this box.
         if (!node || node->resourceType != resource_type::kPhysicsBox) continue;
@@ -246,7 +262,8 @@ std::vector<std::pair<std::uint32_t, CollisionBox>> ScriptRender::boxesBelow(Nod
         std::size_t steps = store_.nodes().size();
         for (NodeId at = node->parent; at != 0 && steps-- > 0;) {
             const ObjectNode* above = store_.node(at);
-            if (!above) break;
+            // Above a leaving node the box no longer hangs: what it passed so far counts.
+            if (!above || at == leaving) break;
             if (at == mapNode) belowMap = true;
             if (const auto other = boxes_.find(at);
                 other != boxes_.end() && above->resourceType == resource_type::kPhysicsBox) {

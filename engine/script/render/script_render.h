@@ -121,6 +121,10 @@ public:
 
     // Announces the instance's current state to the sink.
     void announce(NodeId node);
+    // Announces the node when it is an instance, and every instance below it
+    // whose nearest instance above is reached through it (after the node
+    // moved to another parent, their parent in the scene may have changed).
+    void announceFrom(NodeId node);
     // The record the sink gets for an instance.
     RenderInstanceRecord recordOf(const RenderInstance& instance) const;
 
@@ -162,7 +166,8 @@ public:
     // create, move and destroy of a box, and before every physics sample).
     void updateCollision();
     // The boxes that belong to the map now, with their world placement.
-    std::vector<std::pair<std::uint32_t, CollisionBox>> boxesBelow(NodeId mapNode);
+    // A node being destroyed (`leaving`) and what hangs below it no longer count.
+    std::vector<std::pair<std::uint32_t, CollisionBox>> boxesBelow(NodeId mapNode, NodeId leaving = 0);
 
     // Forgets everything (the runtime goes): the collision binding's entries
     // are removed, nothing is announced.
@@ -173,8 +178,8 @@ private:
     void nodeDestroyed(ObjectNode& node);
     // The nearest render instance above the node, skipping `skipped`; 0 for none.
     NodeId instanceParent(const ObjectNode& node, NodeId skipped = 0) const;
-    // Announces the instances whose nearest instance above is `node` (its
-    // children leave it), as roots of the scripts' scene.
+    // Announces the instances whose nearest instance above changes when
+    // `node` goes (its children become roots).
     void announceOrphans(const ObjectNode& node);
 
     GameObjectStore& store_;
