@@ -118,15 +118,27 @@ test('requested files are read once while under way and answered with their byte
   assert.deepEqual(core.calls.slice(2).sort(), ['fail bad.rpk Read failed', 'fail missing.rpk Asset missing: missing.rpk', 'provide system.rpk 7']);
 });
 
-test('a failing core call is reported and the ticks go on', () => {
+test('a failing core call is reported once while it keeps failing, and the ticks go on', () => {
   const { core, clock, session, reports, applied } = setUp();
   session.start(1, 2, 0);
-  core.failNext = 'Game runtime disposed';
-  clock.advance(20);
-  clock.advance(20);
-  assert.deepEqual(reports, ['error: Game runtime disposed']);
-  assert.deepEqual(core.calls, ['start 1 2 0', 'tick 20', 'tick 40']);
+  for (const message of ['Game runtime disposed', 'Game runtime disposed', null, 'Game runtime disposed']) {
+    core.failNext = message;
+    clock.advance(20);
+  }
+  assert.deepEqual(reports, ['error: Game runtime disposed', 'error: Game runtime disposed']);
+  assert.deepEqual(core.calls, ['start 1 2 0', 'tick 20', 'tick 40', 'tick 60', 'tick 80']);
   assert.equal(applied.length, 2);
+});
+
+test('a game that cannot start is not ticked', () => {
+  const { core, clock, session, reports } = setUp();
+  core.failNext = 'core export velk_game_start missing';
+  session.start(1, 2, 0);
+  clock.advance(20);
+  assert.deepEqual(reports, ['error: core export velk_game_start missing']);
+  assert.deepEqual(core.calls, ['start 1 2 0']);
+  assert.equal(session.running, false);
+  assert.deepEqual(clock.periods, []);
 });
 
 test('an exit the host does not answer with closing ends the run and shows the notice, once', async () => {

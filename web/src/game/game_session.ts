@@ -53,6 +53,9 @@ export class GameSession {
   private origin = 0;
   private wallOrigin = 0;
   private lastState: GameState | null = null;
+  // The failure of the previous core call, so that a core that keeps
+  // failing the same way fills the console with one line, not one per tick.
+  private lastFailure: string | null = null;
 
   constructor(
     private readonly core: GameCorePort,
@@ -73,7 +76,11 @@ export class GameSession {
     this.live = true;
     this.origin = this.clock.now();
     this.wallOrigin = this.clock.wallNow();
-    this.handle(() => this.core.start(source, fs, flags));
+    // A game that could not even start has nothing to tick.
+    if (!this.handle(() => this.core.start(source, fs, flags))) {
+      this.live = false;
+      return;
+    }
     if (this.live) this.stopTicks = this.clock.every(TICK_INTERVAL_MS, () => this.tick());
   }
 
@@ -96,19 +103,24 @@ export class GameSession {
     }
   }
 
-  private handle(call: () => GameBatch | void): void {
+  // False when the call failed.
+  private handle(call: () => GameBatch | void): boolean {
     let batch: GameBatch | void;
     try {
       batch = call();
     } catch (error) {
-      this.hooks.report('error', messageOf(error));
-      return;
+      const message = messageOf(error);
+      if (message !== this.lastFailure) this.hooks.report('error', message);
+      this.lastFailure = message;
+      return false;
     }
-    if (!batch) return;
+    this.lastFailure = null;
+    if (!batch) return true;
     this.lastState = batch.state;
     this.hooks.apply(batch, this.wallOrigin);
     for (const path of batch.files ?? []) this.read(path);
     if (batch.exit) void this.exit();
+    return true;
   }
 
   // Each file once while its read is under way, however often batches name it.

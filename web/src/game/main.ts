@@ -30,6 +30,8 @@ declare global {
       state: () => GameState | null;
       instanceCount: () => number;
       idleShown: () => boolean;
+      // Milliseconds from the game's start to "Init.java completed" (Performance API), once known.
+      startupMs: () => number | null;
     };
   }
 }
@@ -74,6 +76,7 @@ async function main(): Promise<void> {
   const textures = new TextureDecoder(formats);
   let session: GameSession | null = null;
   let scene: ScriptScene | null = null;
+  let startupMs: number | null = null;
 
   const run = (booted: BootedSource, fs: VirtualFileSystem) => {
     const meshes = new ScxMeshSource(booted.source, parser, textures, (message) => say('error', message));
@@ -83,6 +86,9 @@ async function main(): Promise<void> {
       readFile: (path) => booted.source.read(path),
       apply: (batch, wallOrigin) => {
         applyBatch(batch, wallOrigin, scriptConsole, shown);
+        if (startupMs === null && batch.console?.some((line) => line.message === 'Init.java completed')) {
+          startupMs = performance.measure('velk-game-startup', 'velk-game-start').duration;
+        }
         fs.persistChanges();
         document.documentElement.dataset.gameState = batch.state;
       },
@@ -104,6 +110,8 @@ async function main(): Promise<void> {
       say('info', 'Restarting Java');
       run(booted, fs);
     };
+    startupMs = null;
+    performance.mark('velk-game-start');
     current.start(booted.source.coreHandle, fs.coreHandle);
   };
 
@@ -128,6 +136,7 @@ async function main(): Promise<void> {
     state: () => session?.state ?? null,
     instanceCount: () => scene?.instanceCount ?? 0,
     idleShown: () => view.idleShown,
+    startupMs: () => startupMs,
   };
   await boot.start();
 }
