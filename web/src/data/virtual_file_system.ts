@@ -98,6 +98,17 @@ export class VirtualFileSystem {
     return this.data.find(this.live(), source?.coreHandle ?? 0, pattern, flags);
   }
 
+  // The core-side handle, for core calls that take a file system (the game runtime).
+  get coreHandle(): number {
+    return this.live();
+  }
+
+  // Hands the overlay changes the core made by itself (the game's scripts
+  // writing files) to the store.
+  persistChanges(): void {
+    this.persist();
+  }
+
   // Finishes when every store write issued so far has finished; fails with
   // the first failed write.
   flush(): Promise<void> {

@@ -1,12 +1,17 @@
-// The game window's 3D view. Until a game scene is loaded it shows the
-// engine's idle scene: a slowly turning emblem over the night-blue floor.
+// The game window's 3D view. Until the game's scripts show a mesh it shows
+// the engine's idle scene: a slowly turning emblem over the night-blue
+// floor. The scripts' scene hangs below the same lights; its highest-priority
+// camera, once there is one, is the view's camera.
 import * as THREE from 'three';
+import type { ScriptScene } from './script_scene';
 
 export class GameView {
   private readonly renderer: THREE.WebGLRenderer;
   private readonly scene = new THREE.Scene();
   private readonly camera = new THREE.PerspectiveCamera(50, 1, 0.1, 100);
+  private readonly idle = new THREE.Group();
   private readonly emblem: THREE.Mesh;
+  private scripts: ScriptScene | null = null;
 
   constructor(canvas: HTMLCanvasElement) {
     this.renderer = new THREE.WebGLRenderer({ canvas, antialias: true });
@@ -22,9 +27,22 @@ export class GameView {
     this.emblem.position.y = 0.6;
     const floor = new THREE.Mesh(new THREE.CircleGeometry(6, 64), new THREE.MeshStandardMaterial({ color: 0x18223d }));
     floor.rotation.x = -Math.PI / 2;
+    this.idle.add(this.emblem, floor);
     const sun = new THREE.DirectionalLight(0xffffff, 2.5);
     sun.position.set(3, 5, 2);
-    this.scene.add(this.emblem, floor, sun, new THREE.HemisphereLight(0x8090ff, 0x101020, 0.8));
+    this.scene.add(this.idle, sun, new THREE.HemisphereLight(0x8090ff, 0x101020, 0.8));
+  }
+
+  // Shows the scripts' scene (one at a time).
+  attachScripts(scripts: ScriptScene): void {
+    this.scripts?.root.removeFromParent();
+    this.scripts = scripts;
+    this.scene.add(scripts.root);
+  }
+
+  // Whether the idle emblem is still shown.
+  get idleShown(): boolean {
+    return this.idle.visible;
   }
 
   start(): void {
@@ -38,6 +56,11 @@ export class GameView {
     this.renderer.setAnimationLoop((time) => this.frame(time));
   }
 
+  // Stops drawing (the game has exited); the canvas keeps its last frame.
+  stop(): void {
+    this.renderer.setAnimationLoop(null);
+  }
+
   dispose(): void {
     this.renderer.setAnimationLoop(null);
     this.emblem.geometry.dispose();
@@ -45,7 +68,10 @@ export class GameView {
   }
 
   private frame(time: number): void {
-    this.emblem.rotation.y = time / 2000;
+    // The emblem stays only until the game puts something on screen.
+    this.idle.visible = !(this.scripts?.showsMesh ?? false);
+    if (this.idle.visible) this.emblem.rotation.y = time / 2000;
+    this.scripts?.applyCamera(this.camera);
     this.renderer.render(this.scene, this.camera);
   }
 }

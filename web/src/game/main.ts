@@ -1,6 +1,144 @@
-// Entry of the game page: the full-window 3D view the game runs in.
+// Entry of the game page: the full-window 3D view the game runs in. Wires
+// the core, the game folder, the game session, the scripts' scene, the
+// script console and the exit notice together.
+import { GameBoot, type BootedSource } from '../boot/boot';
+import { CoreModule } from '../core/core_module';
+import { DataCore } from '../data/data_core';
+import { requestHostExit } from '../data/host_reader';
+import { openOverlayStore } from '../data/overlay_store';
+import { VirtualFileSystem } from '../data/virtual_file_system';
+import { FormatsCore } from '../viewer/formats_core';
+import { ScxParseService } from '../viewer/scx_parse_service';
+import { TextureDecoder } from '../viewer/textures';
+import { createScxWorker } from '../viewer/viewer_kit';
+import { applyBatch } from './batch_applier';
+import { ConsolePanel } from './console_panel';
+import { showExitNotice } from './exit_notice';
+import type { GameState } from './game_batch';
+import { coreGamePort } from './core_game_port';
+import { GameSession } from './game_session';
 import { GameView } from './game_view';
+import { ScriptConsole, isConsoleToggle } from './script_console';
+import { ScriptScene } from './script_scene';
+import { ScxMeshSource } from './scx_mesh_source';
 
+// The page's hooks for the end-to-end tests and for inspecting by hand.
+declare global {
+  interface Window {
+    velkGame?: {
+      consoleLines: () => string[];
+      state: () => GameState | null;
+      instanceCount: () => number;
+      idleShown: () => boolean;
+      // Milliseconds from the game's start to "Init.java completed" (Performance API), once known.
+      startupMs: () => number | null;
+    };
+  }
+}
+
+function messageOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+const gameMode = document.documentElement.dataset.mode === 'game';
 const view = new GameView(document.getElementById('game-view') as HTMLCanvasElement);
 view.start();
 document.documentElement.dataset.state = 'loaded';
+
+let restart: () => void = () => {};
+const scriptConsole = new ScriptConsole(new ConsolePanel(document.body, () => restart()), gameMode);
+const say = (level: string, message: string) => scriptConsole.add(new Date(), level, message);
+
+// Caught before any other handler; ignored while the Meta key is held.
+window.addEventListener(
+  'keydown',
+  (event) => {
+    if (gameMode && isConsoleToggle(event)) {
+      event.preventDefault();
+      event.stopPropagation();
+      scriptConsole.toggle();
+    }
+  },
+  { capture: true },
+);
+
+async function main(): Promise<void> {
+  let core: CoreModule;
+  try {
+    core = await CoreModule.load(new URL('assets/velk-core.wasm', document.baseURI), { report: say });
+  } catch (error) {
+    say('error', `Core unavailable: ${messageOf(error)}`);
+    return;
+  }
+  const data = new DataCore(core);
+  const formats = new FormatsCore(core);
+  const parser = new ScxParseService({ createWorker: createScxWorker, parseHere: (bytes) => formats.parseScx(bytes) });
+  const textures = new TextureDecoder(formats);
+  let session: GameSession | null = null;
+  let scene: ScriptScene | null = null;
+  let startupMs: number | null = null;
+
+  const run = (booted: BootedSource, fs: VirtualFileSystem) => {
+    const meshes = new ScxMeshSource(booted.source, parser, textures, (message) => say('error', message));
+    const shown = new ScriptScene(meshes, say);
+    view.attachScripts(shown);
+    const current = new GameSession(coreGamePort(core), {
+      readFile: (path) => booted.source.read(path),
+      apply: (batch, wallOrigin) => {
+        applyBatch(batch, wallOrigin, scriptConsole, shown);
+        if (startupMs === null && batch.console?.some((line) => line.message === 'Init.java completed')) {
+          startupMs = performance.measure('velk-game-startup', 'velk-game-start').duration;
+        }
+        fs.persistChanges();
+        document.documentElement.dataset.gameState = batch.state;
+      },
+      report: say,
+      askHostToExit: () => requestHostExit(),
+      exited: () => {
+        shown.clear();
+        meshes.dispose();
+        view.stop();
+        showExitNotice(document.body);
+      },
+    });
+    session = current;
+    scene = shown;
+    restart = () => {
+      current.dispose();
+      shown.clear();
+      meshes.dispose();
+      say('info', 'Restarting Java');
+      run(booted, fs);
+    };
+    startupMs = null;
+    performance.mark('velk-game-start');
+    current.start(booted.source.coreHandle, fs.coreHandle);
+  };
+
+  const boot = new GameBoot(
+    data,
+    {
+      showConnection: () => {},
+      showDetails: (text) => say('info', text),
+      showStatus: (text, kind) => kind === 'error' && say('error', text),
+    },
+    (booted) => {
+      openOverlayStore()
+        .then((store) => VirtualFileSystem.forSource(data, store, booted.source))
+        .then(
+        (fs) => run(booted, fs),
+        (error: unknown) => say('error', `Game files unavailable: ${messageOf(error)}`),
+      );
+    },
+  );
+  window.velkGame = {
+    consoleLines: () => scriptConsole.text(),
+    state: () => session?.state ?? null,
+    instanceCount: () => scene?.instanceCount ?? 0,
+    idleShown: () => view.idleShown,
+    startupMs: () => startupMs,
+  };
+  await boot.start();
+}
+
+void main();

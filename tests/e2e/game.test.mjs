@@ -1,0 +1,191 @@
+// The running game in the game page: the real host (`velk --serve`) serves
+// the demo game to headless Chromium, whose page runs the game's start-up
+// in the WebAssembly core. The script console reports the start-up, the
+// demo's render instance is drawn, a start-up that calls a native nobody
+// implements names the script's declaration, and System.exit() either ends
+// the host or, when the host does not answer, shows the exit notice.
+import assert from 'node:assert/strict';
+import { cpSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { demoGame, launchBrowser, outputPath, startServer } from './harness.mjs';
+
+const START_UP_MS = 60_000;
+
+let browser;
+const servers = [];
+
+before(async () => {
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  for (const server of servers) server.stop();
+});
+
+// A copy of the demo game whose start-up script is replaced.
+function gameWithInit(source) {
+  const folder = mkdtempSync(join(tmpdir(), 'velk-game-'));
+  cpSync(demoGame, folder, { recursive: true });
+  writeFileSync(join(folder, 'sl/scripts/game/src/Init.java'), source);
+  return folder;
+}
+
+async function serve(game) {
+  const server = await startServer(['--game', game]);
+  servers.push(server);
+  return server;
+}
+
+async function openGame(server) {
+  const page = await browser.newPage({ viewport: { width: 800, height: 450 } });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(new URL('game', server.url).href);
+  await page.waitForSelector('html[data-mode="game"][data-state="loaded"]', { timeout: 20_000 });
+  return { page, errors };
+}
+
+function consoleLines(page) {
+  return page.evaluate(() => window.velkGame?.consoleLines() ?? []);
+}
+
+// Waits for a console line containing `text`; fails with the console so far.
+async function waitForConsole(page, text) {
+  try {
+    await page.waitForFunction((wanted) => (window.velkGame?.consoleLines() ?? []).some((line) => line.includes(wanted)), text, {
+      timeout: START_UP_MS,
+    });
+  } catch (error) {
+    throw new Error(`no console line with "${text}":\n${(await consoleLines(page)).join('\n')}\n${error.message}`);
+  }
+}
+
+// Pixels of the 3D view that differ from its most common colour (the
+// background), copied in the same animation frame as the view renders.
+function pixelsOffBackground(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve) =>
+        requestAnimationFrame(() => {
+          const canvas = document.getElementById('game-view');
+          const copy = document.createElement('canvas');
+          copy.width = canvas.width;
+          copy.height = canvas.height;
+          const context = copy.getContext('2d');
+          context.drawImage(canvas, 0, 0);
+          const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
+          const counts = new Map();
+          for (let i = 0; i < pixels.length; i += 4) {
+            const colour = (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
+            counts.set(colour, (counts.get(colour) ?? 0) + 1);
+          }
+          const background = [...counts].sort((a, b) => b[1] - a[1])[0][0];
+          const [r, g, b] = [background >> 16, (background >> 8) & 0xff, background & 0xff];
+          let off = 0;
+          for (let i = 0; i < pixels.length; i += 4) {
+            if (Math.abs(pixels[i] - r) + Math.abs(pixels[i + 1] - g) + Math.abs(pixels[i + 2] - b) > 24) off++;
+          }
+          resolve(off);
+        }),
+      ),
+  );
+}
+
+test('the game page runs the demo start-up and draws its render instance', async () => {
+  const server = await serve(demoGame);
+  const { page, errors } = await openGame(server);
+  await waitForConsole(page, 'Init.java completed');
+  const startupMs = await page.evaluate(() => window.velkGame.startupMs());
+  assert.ok(startupMs > 0, 'the start-up time is measured');
+  console.log(`# WebAssembly start-up in the page: ${startupMs.toFixed(0)} ms to "Init.java completed"`);
+  const lines = await consoleLines(page);
+  assert.ok(
+    lines.some((line) => /^\[\d\d:\d\d:\d\d\] INFO {2}Entry: sl\/scripts\/game\/src\/Init\.java → new Init\(0\)$/.test(line)),
+    lines.join('\n'),
+  );
+  // The emblem goes once the game's mesh is on screen.
+  await page.waitForFunction(() => window.velkGame?.idleShown() === false, null, { timeout: START_UP_MS });
+  assert.ok((await page.evaluate(() => window.velkGame.instanceCount())) >= 1);
+  const off = await pixelsOffBackground(page);
+  await page.screenshot({ path: outputPath('game-running.png') });
+  assert.ok(off > 500, `the demo's render instance covers more than 500 pixels (${off})`);
+  assert.deepEqual(errors, []);
+  // Backquote toggles the console.
+  const open = () => page.evaluate(() => document.getElementById('script-console').dataset.open);
+  const before = await open();
+  await page.keyboard.press('Backquote');
+  assert.notEqual(await open(), before);
+  await page.close();
+});
+
+test('a start-up that calls a missing native names the declaration in the script', async () => {
+  const game = gameWithInit(`package java.game;
+
+import java.lang.*;
+
+public class Init
+{
+	public native void warpDrive( int speed );
+
+	public Init( int mode )
+	{
+		warpDrive( 9 );
+	}
+}
+`);
+  const { page } = await openGame(await serve(game));
+  await waitForConsole(page, 'Native declaration:');
+  const lines = (await consoleLines(page)).join('\n');
+  assert.match(lines, /ERROR {2}[^\n]*Java native implementation missing: java\.game\.Init\.warpDrive\(/);
+  assert.match(lines, /Native declaration: sl\/scripts\/game\/src\/Init\.java:7/);
+  assert.match(lines, /> public native void warpDrive\( int speed \);/);
+  // An error line opens the console in game mode.
+  assert.equal(await page.evaluate(() => document.getElementById('script-console').dataset.open), 'true');
+  await page.close();
+});
+
+const exitingInit = `package java.game;
+
+import java.lang.*;
+
+public class Init
+{
+	public Init( int mode )
+	{
+		System.exit();
+	}
+}
+`;
+
+test('System.exit() the host does not answer shows that the game has exited', async () => {
+  const { page } = await (async () => {
+    const server = await serve(gameWithInit(exitingInit));
+    const page = await browser.newPage({ viewport: { width: 800, height: 450 } });
+    // The host does not answer the exit request: the page must end the game itself.
+    await page.route('**/api/app/exit', (route) => route.abort());
+    await page.goto(new URL('game', server.url).href);
+    return { page };
+  })();
+  await page.waitForSelector('#exit-notice', { timeout: START_UP_MS });
+  assert.equal(await page.textContent('#exit-notice p'), 'The game has exited');
+  assert.equal(await page.textContent('#exit-notice button'), 'Start again');
+  await page.screenshot({ path: outputPath('game-exited.png') });
+  // "Start again" loads the page afresh.
+  await Promise.all([page.waitForNavigation(), page.click('#exit-notice button')]);
+  await page.waitForSelector('html[data-state="loaded"]');
+  await page.close();
+});
+
+test('System.exit() under velk --serve ends the host, which answers that it closes', async () => {
+  const server = await serve(gameWithInit(exitingInit));
+  const exited = new Promise((resolve) => server.process.once('exit', (code) => resolve(code)));
+  const page = await browser.newPage();
+  await page.goto(new URL('game', server.url).href);
+  assert.equal(await exited, 0);
+  // The host closes the application: the page shows no notice of its own.
+  assert.equal(await page.$('#exit-notice'), null);
+  await page.close();
+});
