@@ -17,7 +17,7 @@ class FakeCore implements GameCorePort {
       this.failNext = null;
       throw new Error(message);
     }
-    return this.next.shift() ?? { state: 'running' };
+    return this.next.shift() ?? batch({ state: 'running' });
   }
   start(source: number, fs: number, flags: number): GameBatch {
     return this.answer(`start ${source} ${fs} ${flags}`);
@@ -60,6 +60,11 @@ class FakeClock implements SessionClock {
   }
 }
 
+// A batch with nothing in it but what the test gives.
+function batch(fields: Partial<GameBatch> & Pick<GameBatch, 'state'>): GameBatch {
+  return { console: [], render: [], files: [], ...fields };
+}
+
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
 function setUp(files: Record<string, Uint8Array | Error> = {}, hostCloses = false) {
@@ -93,7 +98,7 @@ function setUp(files: Record<string, Uint8Array | Error> = {}, hostCloses = fals
 
 test('the session starts the core, ticks it with the time since the start and hands on every batch', () => {
   const { core, clock, session, applied } = setUp();
-  core.next.push({ state: 'starting', console: [{ time: 0, level: 'info', message: 'Entry' }] });
+  core.next.push(batch({ state: 'starting', console: [{ time: 0, level: 'info', message: 'Entry' }] }));
   session.start(3, 4, 1);
   assert.deepEqual(clock.periods, [TICK_INTERVAL_MS]);
   clock.advance(20);
@@ -107,10 +112,10 @@ test('the session starts the core, ticks it with the time since the start and ha
 
 test('requested files are read once while under way and answered with their bytes or their failure', async () => {
   const { core, clock, session, reads } = setUp({ 'system.rpk': new Uint8Array(7), 'bad.rpk': new Error('Read failed') });
-  core.next.push({ state: 'starting', files: ['system.rpk', 'bad.rpk', 'missing.rpk'] });
+  core.next.push(batch({ state: 'starting', files: ['system.rpk', 'bad.rpk', 'missing.rpk'] }));
   session.start(1, 2, 0);
   // The next tick names a file again before its read finished.
-  core.next.push({ state: 'starting', files: ['system.rpk'] });
+  core.next.push(batch({ state: 'starting', files: ['system.rpk'] }));
   clock.advance(20);
   await settle();
   await settle();
@@ -144,9 +149,9 @@ test('a game that cannot start is not ticked', () => {
 test('an exit the host does not answer with closing ends the run and shows the notice, once', async () => {
   const { core, clock, session, exited, exitRequests } = setUp({}, false);
   session.start(1, 2, 0);
-  core.next.push({ state: 'running', exit: true });
+  core.next.push(batch({ state: 'running', exit: true }));
   clock.advance(20);
-  core.next.push({ state: 'running', exit: true });
+  core.next.push(batch({ state: 'running', exit: true }));
   clock.advance(20);
   await settle();
   assert.equal(exitRequests(), 1);
@@ -159,7 +164,7 @@ test('an exit the host does not answer with closing ends the run and shows the n
 
 test('a closing host gets its answer passed on and nothing else is done', async () => {
   const { core, clock, session, exited } = setUp({}, true);
-  core.next.push({ state: 'running', exit: true });
+  core.next.push(batch({ state: 'running', exit: true }));
   session.start(1, 2, 0);
   await settle();
   assert.deepEqual(core.calls, ['start 1 2 0', 'exit true']);
@@ -171,7 +176,7 @@ test('a closing host gets its answer passed on and nothing else is done', async 
 
 test('after dispose no tick runs and reads still under way are not answered', async () => {
   const { core, clock, session } = setUp({ 'a.rpk': new Uint8Array(1) });
-  core.next.push({ state: 'starting', files: ['a.rpk'] });
+  core.next.push(batch({ state: 'starting', files: ['a.rpk'] }));
   session.start(1, 2, 0);
   session.dispose();
   session.dispose();

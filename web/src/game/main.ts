@@ -3,6 +3,7 @@
 // script console and the exit notice together.
 import { GameBoot, type BootedSource } from '../boot/boot';
 import { CoreModule } from '../core/core_module';
+import { GameCore } from '../core/game_calls';
 import { DataCore } from '../data/data_core';
 import { requestHostExit } from '../data/host_reader';
 import { openOverlayStore } from '../data/overlay_store';
@@ -15,7 +16,6 @@ import { applyBatch } from './batch_applier';
 import { ConsolePanel } from './console_panel';
 import { showExitNotice } from './exit_notice';
 import type { GameState } from './game_batch';
-import { coreGamePort } from './core_game_port';
 import { GameSession } from './game_session';
 import { GameView } from './game_view';
 import { ScriptConsole, isConsoleToggle } from './script_console';
@@ -82,7 +82,7 @@ async function main(): Promise<void> {
     const meshes = new ScxMeshSource(booted.source, parser, textures, (message) => say('error', message));
     const shown = new ScriptScene(meshes, say);
     view.attachScripts(shown);
-    const current = new GameSession(coreGamePort(core), {
+    const current = new GameSession(new GameCore(core.calls), {
       readFile: (path) => booted.source.read(path),
       apply: (batch, wallOrigin) => {
         applyBatch(batch, wallOrigin, scriptConsole, shown);

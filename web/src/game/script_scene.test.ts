@@ -163,10 +163,12 @@ test('a batch puts its console lines at their time of day and its render records
   const console = new ScriptConsole(view, true);
   const { scene } = sceneWith();
   const origin = new Date(2026, 5, 1, 21, 59, 59).getTime();
-  const render: RenderRecord[] = [live(7, { alias: 'car', position: [1, null, 2] })];
+  // A number the core could not write as JSON arrives as null.
+  const render: RenderRecord[] = [live(7, { alias: 'car', position: [1, null as unknown as number, 2] })];
   applyBatch(
     {
       state: 'running',
+      files: [],
       console: [
         { time: 0, level: 'info', message: 'Entry: sl/scripts/game/src/Init.java → new Init(0)' },
         { time: 1500, level: 'info', message: 'Init.java completed' },
