@@ -100,7 +100,7 @@ test('the game page runs the demo start-up and draws its render instance', async
   await waitForConsole(page, 'Init.java completed');
   const startupMs = await page.evaluate(() => window.velkGame.startupMs());
   assert.ok(startupMs > 0, 'the start-up time is measured');
-  console.log(`# WebAssembly start-up in the page: ${startupMs.toFixed(0)} ms to "Init.java completed"`);
+  console.log(`WebAssembly start-up in the page: ${startupMs.toFixed(0)} ms to "Init.java completed"`);
   const lines = await consoleLines(page);
   assert.ok(
     lines.some((line) => /^\[\d\d:\d\d:\d\d\] INFO {2}Entry: sl\/scripts\/game\/src\/Init\.java → new Init\(0\)$/.test(line)),
