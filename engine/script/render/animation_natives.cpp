@@ -5,6 +5,7 @@
 #include <format>
 
 #include "engine/script/natives/native_support.h"
+#include "engine/script/objects/object_native_support.h"
 #include "engine/script/render/render_native_registration.h"
 #include "engine/script/render/render_native_support.h"
 
@@ -72,8 +73,8 @@ Result<JavaValue> setValue(NativeCall& call, ScriptRender& render, std::string_v
 }  // namespace
 
 Result<void> registerAnimationNatives(NativeRegistry& registry, NativeEnvironment&, ScriptRender& render) {
-    const auto add = [&](std::string_view method, std::vector<std::string_view> types, NativeBody body) {
-        return addNative(registry, kAnimationClass, method, std::move(types), std::move(body));
+    const auto add = [&](std::string_view method, std::vector<std::string_view> types, object_natives::Body body) {
+        return object_natives::add(registry, kAnimationClass, method, std::move(types), std::move(body));
     };
     TRY(add("<init>", {"RenderRef", "ResourceRef"}, [&render](NativeCall& call) { return construct(call, render); }));
     TRY(add("setSpeed", {"float"}, [&render](NativeCall& call) {

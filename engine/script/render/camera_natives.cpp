@@ -2,6 +2,7 @@
 // settings say how the view is drawn; and Viewport.create, which records the
 // viewports a camera may draw into.
 #include "engine/script/natives/native_support.h"
+#include "engine/script/objects/object_native_support.h"
 #include "engine/script/render/render_native_registration.h"
 #include "engine/script/render/render_native_support.h"
 
@@ -70,12 +71,12 @@ Result<JavaValue> createViewport(NativeCall& call, ScriptRender& render) {
 }  // namespace
 
 Result<void> registerCameraNatives(NativeRegistry& registry, NativeEnvironment&, ScriptRender& render) {
-    TRY(addNative(registry, kCameraClass, "create",
+    TRY(object_natives::add(registry, kCameraClass, "create",
                   {"ResourceRef", "Viewport", "int", "float", "float", "float", "float", "float", "int", "int"},
                   [&render](NativeCall& call) { return createCamera(call, render); }));
-    TRY(addNative(registry, kCameraClass, "destroy", {},
+    TRY(object_natives::add(registry, kCameraClass, "destroy", {},
                   [&render](NativeCall& call) { return destroyCamera(call, render); }));
-    TRY(addNative(registry, kViewportClass, "create", {"int", "float", "float", "float", "float"},
+    TRY(object_natives::add(registry, kViewportClass, "create", {"int", "float", "float", "float", "float"},
                   [&render](NativeCall& call) { return createViewport(call, render); }));
     return {};
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/script/natives/native_support.h"
+#include "engine/script/objects/object_native_support.h"
 #include "engine/script/render/render_native_registration.h"
 #include "engine/script/render/render_native_support.h"
 
@@ -75,8 +76,8 @@ Result<JavaValue> destroy(NativeCall& call, ScriptRender& render) {
 }  // namespace
 
 Result<void> registerPhysicsRefNatives(NativeRegistry& registry, NativeEnvironment&, ScriptRender& render) {
-    const auto add = [&](std::string_view method, std::vector<std::string_view> types, NativeBody body) {
-        return addNative(registry, kPhysicsRefClass, method, std::move(types), std::move(body));
+    const auto add = [&](std::string_view method, std::vector<std::string_view> types, object_natives::Body body) {
+        return object_natives::add(registry, kPhysicsRefClass, method, std::move(types), std::move(body));
     };
     TRY(add("createBox", {"ResourceRef", "float", "float", "float", "String"},
             [&render](NativeCall& call) { return createBox(call, render); }));

@@ -68,10 +68,4 @@ std::string classNameOf(const NativeEnvironment& environment, const JavaValue& v
     return typeLabel(value);
 }
 
-Result<void> addNative(NativeRegistry& registry, std::string_view className, std::string_view method,
-                       std::vector<std::string_view> types, NativeBody body) {
-    return registry.registerNative(className, method, std::move(types),
-                                   [body = std::move(body)](NativeCall& call) { return HostResult::from(body(call)); });
-}
-
 }  // namespace velk::script::render

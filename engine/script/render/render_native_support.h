@@ -1,9 +1,8 @@
 // Pieces the render natives share: reading Vector3 and Ypr arguments,
-// making new ones, naming a value's class, and registering a native whose
-// body answers a Result.
+// making new ones, and naming a value's class. (They register through the
+// object natives' helpers, engine/script/objects/object_native_support.h.)
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +34,5 @@ std::int32_t intArgument(const JavaValue& value);
 std::string typeLabel(const JavaValue& value);
 // The full class name of an object value (its type label otherwise).
 std::string classNameOf(const NativeEnvironment& environment, const JavaValue& value);
-
-using NativeBody = std::function<Result<JavaValue>(NativeCall&)>;
-Result<void> addNative(NativeRegistry& registry, std::string_view className, std::string_view method,
-                       std::vector<std::string_view> types, NativeBody body);
 
 }  // namespace velk::script::render

@@ -6,6 +6,7 @@
 
 #include "engine/data/entry_properties.h"
 #include "engine/script/natives/native_support.h"
+#include "engine/script/objects/object_native_support.h"
 #include "engine/script/render/render_native_registration.h"
 #include "engine/script/render/render_native_support.h"
 
@@ -309,8 +310,8 @@ HostResult setFlare(NativeCall& call, ScriptRender& render, NativeEnvironment& e
 }  // namespace
 
 Result<void> registerRenderRefNatives(NativeRegistry& registry, NativeEnvironment& environment, ScriptRender& render) {
-    const auto add = [&](std::string_view method, std::vector<std::string_view> types, NativeBody body) {
-        return addNative(registry, kRenderRefClass, method, std::move(types), std::move(body));
+    const auto add = [&](std::string_view method, std::vector<std::string_view> types, object_natives::Body body) {
+        return object_natives::add(registry, kRenderRefClass, method, std::move(types), std::move(body));
     };
     TRY(add("create", {"ResourceRef", "RenderRef", "String"},
             [&render, &environment](NativeCall& call) { return create(call, render, environment); }));
