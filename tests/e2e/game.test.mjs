@@ -118,6 +118,16 @@ test('the game page runs the demo start-up and draws its render instance', async
   const before = await open();
   await page.keyboard.press('Backquote');
   assert.notEqual(await open(), before);
+  // "Restart Java" disposes the game runtime and runs the start-up again.
+  if ((await open()) !== 'true') await page.keyboard.press('Backquote');
+  await page.click('#restart-java');
+  await page.waitForFunction(
+    () => window.velkGame.consoleLines().filter((line) => line.endsWith('INFO  Init.java completed')).length === 2,
+    null,
+    { timeout: START_UP_MS },
+  );
+  await page.waitForFunction(() => window.velkGame.idleShown() === false, null, { timeout: START_UP_MS });
+  assert.deepEqual(errors, []);
   await page.close();
 });
 
