@@ -41,5 +41,7 @@ export class ConsolePanel implements ConsoleView {
 
   showOpen(open: boolean): void {
     this.element.dataset.open = String(open);
+    // Lines that arrived while the panel was hidden did not scroll it.
+    if (open) this.list.scrollTop = this.list.scrollHeight;
   }
 }
