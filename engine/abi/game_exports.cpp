@@ -51,7 +51,7 @@ VelkStatus velk_game_start(std::int32_t source, std::int32_t fs, std::uint32_t f
     activeGame().reset();
     auto game = std::make_unique<ActiveGame>();
     auto runtime = velk::game::GameRuntime::create(
-        velk::game::GameSetup{.store = store, .files = files, .fetch = game->requests.fetcher()});
+        velk::game::GameSetup{.store = store, .files = files, .fetch = game->requests.fetcher(), .readScriptsAhead = true});
     if (!runtime) return answerError(runtime);
     game->runtime = std::move(*runtime);
     game->runtime->start();

@@ -47,6 +47,10 @@ struct GameSetup {
     // Builds what the scripts want on screen; without one a request is only
     // reported in the batch.
     SceneBuilder* sceneBuilder = nullptr;
+    // Asks for every script source of the game folder at once when start-up
+    // begins. Where each read is a round trip to the shell (the page), class
+    // loading would otherwise read them one after the other as it reaches them.
+    bool readScriptsAhead = false;
 };
 
 class GameRuntime {
@@ -96,6 +100,7 @@ private:
     void report(std::string_view level, std::string message);
     // Start-up steps (game_startup.cpp), each going on to the next when it ends.
     void readStartupFiles(std::function<void()> next);
+    void readScriptSourcesAhead();
     void loadShippedClass(std::string_view packageFolder, std::string_view simpleName, std::string className,
                           std::function<void()> next);
     void loadLoadingScreenClasses(std::function<void()> next);

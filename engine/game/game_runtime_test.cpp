@@ -47,6 +47,7 @@ class MemoryGame {
 public:
     std::map<std::string, std::string> files;
     bool deferReads = false;
+    bool readScriptsAhead = false;
     FileRequests requests;
     std::vector<std::string> console;  // "[level] message", every line taken so far
     std::vector<ConsoleLine> lines;
@@ -76,7 +77,7 @@ public:
                 done(std::vector<std::uint8_t>(found->second.begin(), found->second.end()));
             };
         }
-        auto made = GameRuntime::create(GameSetup{.store = store.get(), .files = &fileSystem, .fetch = fetch});
+        auto made = GameRuntime::create(GameSetup{.store = store.get(), .files = &fileSystem, .fetch = fetch, .readScriptsAhead = readScriptsAhead});
         EXPECT_TRUE(made.has_value()) << (made ? "" : made.error().message());
         game = std::move(*made);
         game->start();
@@ -562,6 +563,53 @@ TEST(GameRuntime, FilesReadLaterAreRequestedInTheBatchAndStartUpGoesOnWhenAnswer
     EXPECT_EQ(game.state(), GameState::Running);
     EXPECT_EQ(memory.console.back(), "[info] Init.java completed");
     EXPECT_FALSE(memory.requests.provide("sl/scripts/game/src/Init.java", {}));
+}
+
+constexpr std::string_view kInitUsingGarage = R"java(package java.game;
+import java.lang.*;
+public class Init
+{
+	public Init( int mode )
+	{
+		System.log( "garage " + new Garage().size() );
+	}
+}
+)java";
+constexpr std::string_view kGarage = R"java(package java.game;
+import java.lang.*;
+public class Garage
+{
+	public int size() { return 3; }
+}
+)java";
+
+TEST(GameRuntime, ReadingScriptsAheadAsksForEverySourceAtOnceAndStartUpGoesOnAsTheyArrive) {
+    MemoryGame memory;
+    memory.deferReads = true;
+    memory.readScriptsAhead = true;
+    memory.add("sl/scripts/game/src/Init.java", kInitUsingGarage)
+        .add("sl/scripts/game/src/Garage.java", kGarage)
+        .add("system/scripts/lang/src/Unused.java", "package java.lang; public class Unused {}")
+        .add("sl/scripts/game/readme.txt", "not a script")
+        .add("frontend.rpk", "not a pack");
+    GameRuntime& game = memory.start();
+    // One batch names every script source (and only those) besides the start-up pack.
+    std::vector<std::string> asked = memory.requests.takeRequested();
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"frontend.rpk", "sl/scripts/game/src/Garage.java",
+                                               "sl/scripts/game/src/Init.java", "system/scripts/lang/src/Unused.java"}));
+    memory.requests.fail("frontend.rpk", "gone");
+    // Answers in any order; a source that fails to read fails only the class that needs it.
+    for (const char* path : {"sl/scripts/game/src/Garage.java", "sl/scripts/game/src/Init.java"}) {
+        const std::string& text = memory.files[path];
+        ASSERT_TRUE(memory.requests.provide(path, std::vector<std::uint8_t>(text.begin(), text.end())));
+    }
+    memory.requests.fail("system/scripts/lang/src/Unused.java", "gone");
+    memory.take();
+    EXPECT_TRUE(memory.requests.takeRequested().empty());
+    EXPECT_EQ(game.state(), GameState::Running);
+    EXPECT_EQ(memory.console.back(), "[info] Init.java completed");
+    EXPECT_NE(std::find(memory.console.begin(), memory.console.end(), "[info] garage 3"), memory.console.end());
 }
 
 }  // namespace

@@ -24,6 +24,12 @@ constexpr std::string_view kGameFrontend = "java.game.Frontend";
 constexpr std::string_view kRenderFrontend = "java.render.Frontend";
 constexpr std::string_view kSavedControls = "save/controls/";
 
+// The game's and the engine's script classes (resources' own scripts are read with their resources).
+bool isScriptSource(std::string_view normalisedPath) {
+    return (normalisedPath.starts_with("sl/scripts/") || normalisedPath.starts_with("system/scripts/")) &&
+           (normalisedPath.ends_with(".java") || normalisedPath.ends_with(".class"));
+}
+
 // The sound fields of java.game.Frontend that read 0 without the game's own loading screen.
 constexpr std::array<std::string_view, 8> kSoundFields = {"SFX_MONEY",  "SFX_QUESTION",  "SFX_OK",        "SFX_WARNING",
                                                           "SFX_NOTIF", "SFX_MENU_MOVE", "SFX_MENU_BACK", "SFX_MENU_SELECT"};
@@ -136,6 +142,7 @@ void GameRuntime::readStartupFiles(std::function<void()> next) {
             if (bytes) files.mountOriginal(path, Bytes(*bytes));
         });
     }
+    if (setup_.readScriptsAhead) readScriptSourcesAhead();
     for (const char* pack : {"frontend.rpk", "pieces.rpk"}) {
         const CatalogueRecord* record = store.catalogue().get(pack);
         if (!record || store.isSettled(pack)) continue;
@@ -145,6 +152,21 @@ void GameRuntime::readStartupFiles(std::function<void()> next) {
         });
     }
     finishOne();
+}
+
+void GameRuntime::readScriptSourcesAhead() {
+    // Start-up does not wait for these: a class that needs a file still on
+    // its way waits for that read alone.
+    script::ClassSources& sources = pieces_->scripts->sources().sources();
+    for (const CatalogueRecord& record : setup_.store->catalogue().files()) {
+        const Result<std::string> normalised = normalizeGamePath(record.path);
+        if (!normalised || !isScriptSource(*normalised)) continue;
+        setup_.fetch(record.path, [this, &sources, path = record.path](Result<std::vector<std::uint8_t>> bytes) {
+            if (disposed_) return;
+            if (bytes) sources.provideFile(path, std::move(*bytes));
+            else sources.failFile(path, bytes.error().message());
+        });
+    }
 }
 
 void GameRuntime::loadShippedClass(std::string_view packageFolder, std::string_view simpleName, std::string className,
