@@ -312,7 +312,7 @@ Result<void> GameObjectStore::setParent(ObjectNode& child, ObjectNode* parent) {
     StoreOperation operation(*impl_);
     if (ObjectNode* old = node(child.parent)) {
         std::erase(old->children, child.id);
-        touchVisual(*old);
+        raiseVisualRevisions(*old);
     }
     child.parent = parent ? parent->id : 0;
     if (parent) parent->children.push_back(child.id);
@@ -320,11 +320,24 @@ Result<void> GameObjectStore::setParent(ObjectNode& child, ObjectNode* parent) {
     return {};
 }
 
-void GameObjectStore::touchVisual(ObjectNode& start) {
+void GameObjectStore::raiseVisualRevisions(ObjectNode& start) {
     // Bounded by the node count: the cycle check keeps the tree a tree, but
     // the walk must end even if it were not.
     std::size_t steps = 0;
     for (ObjectNode* at = &start; at && steps <= nodes_.size(); at = node(at->parent), ++steps) ++at->visualRevision;
+}
+
+void GameObjectStore::touchVisual(ObjectNode& start) {
+    raiseVisualRevisions(start);
+    if (impl_->visualListeners.empty()) return;
+    // A listener may add or remove listeners.
+    std::vector<std::function<void(ObjectNode&)>> listeners;
+    for (auto& [key, listener] : impl_->visualListeners) listeners.push_back(listener);
+    const NodeId id = start.id;
+    for (auto& listener : listeners) {
+        // A listener may have destroyed the node.
+        if (ObjectNode* live = node(id)) listener(*live);
+    }
 }
 
 GameObjectStore::ListenerId GameObjectStore::addDestroyListener(std::function<void(ObjectNode&)> listener) {
@@ -334,6 +347,14 @@ GameObjectStore::ListenerId GameObjectStore::addDestroyListener(std::function<vo
 }
 
 void GameObjectStore::removeDestroyListener(ListenerId id) { impl_->destroyListeners.erase(id); }
+
+GameObjectStore::ListenerId GameObjectStore::addVisualListener(std::function<void(ObjectNode&)> listener) {
+    const ListenerId id = impl_->nextListener++;
+    impl_->visualListeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void GameObjectStore::removeVisualListener(ListenerId id) { impl_->visualListeners.erase(id); }
 
 void GameObjectStore::destroy(ObjectNode& target) {
     if (target.destroyed) return;
@@ -351,7 +372,7 @@ void GameObjectStore::destroy(ObjectNode& target) {
     if (victim->resourceType == resource_type::kRenderInstance) victim->typeId = 0;
     if (ObjectNode* parent = node(victim->parent)) {
         std::erase(parent->children, id);
-        touchVisual(*parent);
+        raiseVisualRevisions(*parent);
     }
     victim->parent = 0;
     for (NodeId childId : victim->children) {
@@ -508,6 +529,7 @@ void GameObjectStore::dispose() {
     impl_->commandHandler = nullptr;
     impl_->lastCommands.clear();
     impl_->destroyListeners.clear();
+    impl_->visualListeners.clear();
     impl_->blocked = nullptr;
     // Game objects no longer hold their handles: the runtime's cycles can go.
     for (auto& [id, handle] : impl_->handleByNode) impl_->releaseLater(std::move(handle.strong));

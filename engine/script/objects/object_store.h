@@ -195,7 +195,8 @@ public:
     // Fails "Resource object parent cycle" when the parent is the node or
     // one of its descendants; a null parent makes a root.
     Result<void> setParent(ObjectNode& node, ObjectNode* parent);
-    // Raises the visual revision of the node and all its ancestors.
+    // Raises the visual revision of the node and all its ancestors, and
+    // tells the visual listeners that the node changed.
     void touchVisual(ObjectNode& node);
     // Destroys a node: listeners first, then its clone entry, its
     // subscriptions, the subscriptions that watch it, callbacks and timers;
@@ -205,6 +206,12 @@ public:
     // leave the scene).
     ListenerId addDestroyListener(std::function<void(ObjectNode&)> listener);
     void removeDestroyListener(ListenerId id);
+    // Told of a node after its place in the tree or its look changed (a new
+    // parent, its parent destroyed, its mesh scale or replacements), so that
+    // what shows it can follow. Not told of the parent a node left: nothing
+    // else under that parent moved.
+    ListenerId addVisualListener(std::function<void(ObjectNode&)> listener);
+    void removeVisualListener(ListenerId id);
 
     // ---- game objects ----
 
@@ -305,6 +312,7 @@ public:
 private:
     friend struct Impl;
     void forget(java::Cell* cell) override;
+    void raiseVisualRevisions(ObjectNode& start);
     Result<void> applyEngineCommand(ObjectNode& target, std::string_view text,
                                     const std::vector<std::string_view>& words);
     void scheduleTimer(std::uint64_t key);

@@ -95,6 +95,7 @@ struct GameObjectStore::Impl {
     std::vector<std::string> savedPacks, trackPacks;
 
     std::map<std::uint64_t, std::function<void(ObjectNode&)>> destroyListeners;
+    std::map<std::uint64_t, std::function<void(ObjectNode&)>> visualListeners;
     std::uint64_t nextListener = 1;
 
     // ---- events ----

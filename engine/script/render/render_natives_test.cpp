@@ -210,6 +210,36 @@ TEST_F(RenderNatives, CreateMakesAnAnnouncedInstanceOfTheTypeUnderItsParent) {
     EXPECT_EQ(describe(renderRef(car, "getTypeID", {})), "0");
 }
 
+TEST_F(RenderNatives, MovingAGameObjectOrScalingAMeshAnnouncesTheInstancesItChanges) {
+    const JavaValue car = instance(gameObject(), 0x10, "car");
+    // A game object carrying a wheel instance hangs below nothing at first.
+    const JavaValue carrier = gameObject();
+    const JavaValue wheel = instance(carrier, 0x11, "wheel");
+    EXPECT_EQ(sink.last().parentNodeId, 0u);
+
+    // The carrier moves under the car (the scripts' GameRef.setParent): the
+    // wheel now hangs below the car in the scene.
+    sink.records.clear();
+    ASSERT_TRUE(store.setParent(*store.nodeOf(carrier), store.nodeOf(car)).has_value());
+    ASSERT_FALSE(sink.records.empty());
+    EXPECT_EQ(sink.last().nodeId, nodeId(wheel));
+    EXPECT_EQ(sink.last().parentNodeId, nodeId(car));
+
+    // And back to the root.
+    ASSERT_TRUE(store.setParent(*store.nodeOf(carrier), nullptr).has_value());
+    EXPECT_EQ(sink.last().nodeId, nodeId(wheel));
+    EXPECT_EQ(sink.last().parentNodeId, 0u);
+
+    // A changed mesh scale shows at once.
+    ObjectNode* node = store.nodeOf(car);
+    node->meshScale = {2, 1, 1};
+    sink.records.clear();
+    store.touchVisual(*node);
+    ASSERT_FALSE(sink.records.empty());
+    EXPECT_EQ(sink.last().nodeId, nodeId(car));
+    EXPECT_EQ(sink.last().meshScale, (std::array<float, 3>{2, 1, 1}));
+}
+
 TEST_F(RenderNatives, CreateWithATypeButNoParentLeavesNoInstance) {
     const JavaValue orphan = handle(kRenderRef);
     const std::size_t announced = sink.records.size();
@@ -266,11 +296,17 @@ TEST_F(RenderNatives, AnInstanceTakesOverItsHandlesNodeAndChildrenAndLeavesWithI
     // instance is announced again as a root.
     sink.records.clear();
     store.destroy(*store.nodeOf(car));
-    ASSERT_EQ(sink.records.size(), 2u);
-    EXPECT_EQ(sink.records[0].nodeId, nodeId(child));
-    EXPECT_EQ(sink.records[0].parentNodeId, 0u);
-    EXPECT_TRUE(sink.records[1].removed);
-    EXPECT_EQ(sink.records[1].nodeId, id);
+    // The latest record of each instance is what the scene shows (a batch keeps only that).
+    auto latestRecords = [this] {
+        std::map<NodeId, RenderInstanceRecord> latest;
+        for (const RenderInstanceRecord& record : sink.records) latest[record.nodeId] = record;
+        return latest;
+    };
+    std::map<NodeId, RenderInstanceRecord> latest = latestRecords();
+    ASSERT_EQ(latest.size(), 2u);
+    EXPECT_FALSE(latest[nodeId(child)].removed);
+    EXPECT_EQ(latest[nodeId(child)].parentNodeId, 0u);
+    EXPECT_TRUE(latest[id].removed);
     EXPECT_EQ(render.instanceCount(), 2u);
 
     // A node between two instances that goes, or moves, changes the lower one's parent in the scene.
@@ -281,15 +317,15 @@ TEST_F(RenderNatives, AnInstanceTakesOverItsHandlesNodeAndChildrenAndLeavesWithI
     EXPECT_EQ(sink.last().parentNodeId, nodeId(other));
     sink.records.clear();
     ASSERT_EQ(describe(renderRef(holder, "lineCreate", {child, nullRef()})), "1");
-    ASSERT_EQ(sink.records.size(), 1u) << "the bare node itself is no instance";
-    EXPECT_EQ(sink.records[0].nodeId, nodeId(hung));
-    EXPECT_EQ(sink.records[0].parentNodeId, nodeId(child));
+    latest = latestRecords();
+    ASSERT_EQ(latest.size(), 1u) << "the bare node itself is no instance";
+    EXPECT_EQ(latest[nodeId(hung)].parentNodeId, nodeId(child));
     sink.records.clear();
     store.destroy(*store.nodeOf(holder));
-    ASSERT_EQ(sink.records.size(), 1u);
-    EXPECT_EQ(sink.records[0].nodeId, nodeId(hung));
-    EXPECT_EQ(sink.records[0].parentNodeId, 0u);
-    EXPECT_FALSE(sink.records[0].removed);
+    latest = latestRecords();
+    ASSERT_EQ(latest.size(), 1u);
+    EXPECT_EQ(latest[nodeId(hung)].parentNodeId, 0u);
+    EXPECT_FALSE(latest[nodeId(hung)].removed);
 }
 
 TEST_F(RenderNatives, SetLightHandsTheSceneTheLowColourBytes) {

@@ -6,6 +6,9 @@ namespace velk::script::render {
 
 ScriptRender::ScriptRender(GameObjectStore& store, RenderChangeSink& sink) : store_(store), sink_(sink) {
     destroyListener_ = store_.addDestroyListener([this](ObjectNode& node) { nodeDestroyed(node); });
+    // A node that moves in the tree (GameRef.setParent) or changes its mesh
+    // scale changes what the instances at and below it show.
+    visualListener_ = store_.addVisualListener([this](ObjectNode& node) { announceFrom(node.id); });
     java::cellCollector().addSideTable(this);
 }
 
@@ -19,6 +22,7 @@ void ScriptRender::dispose() {
     collision_.reset();  // removes its entries
     java::cellCollector().removeSideTable(this);
     store_.removeDestroyListener(destroyListener_);
+    store_.removeVisualListener(visualListener_);
     instances_.clear();
     animations_.clear();
     instanceAnimations_.clear();

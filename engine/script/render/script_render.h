@@ -188,6 +188,7 @@ private:
     SceneLightSink* lightSink_ = nullptr;
     std::optional<SceneLight> light_;
     GameObjectStore::ListenerId destroyListener_ = 0;
+    GameObjectStore::ListenerId visualListener_ = 0;
     std::map<NodeId, RenderInstance> instances_;
     std::unordered_map<const java::JavaObject*, AnimationRecord> animations_;
     std::unordered_map<NodeId, const java::JavaObject*> instanceAnimations_;
