@@ -60,6 +60,10 @@ std::string batchJson(const ChangeBatch& batch) {
         out.key("scene");
         writeSceneRequest(out, *batch.scene);
     }
+    if (batch.light) {
+        out.key("light").beginObject().key("diffuse").value(batch.light->diffuse);
+        out.key("ambient").value(batch.light->ambient).key("specular").value(batch.light->specular).endObject();
+    }
     if (batch.exit) out.key("exit").value(true);
     out.endObject();
     return out.take();

@@ -12,6 +12,7 @@
 #include "engine/data/json_writer.h"
 #include "engine/game/scene_request.h"
 #include "engine/script/render/render_changes.h"
+#include "engine/script/render/script_render.h"
 
 namespace velk::game {
 
@@ -31,10 +32,12 @@ struct ChangeBatch {
     std::vector<script::render::RenderInstanceRecord> render;  // latest state of each instance that changed
     std::vector<std::string> files;     // game catalogue paths the core wants read
     std::optional<SceneRequest> scene;  // the latest scene request handed to the builder
+    std::optional<script::render::SceneLight> light;  // the scene light, when the scripts changed it
     bool exit = false;                  // System.exit() ran: the shell asks the host to quit
 };
 
-// {"state":…,"console":[{"time","level","message"}…],"render":[…],"files":[…],"scene":{…}?,"exit":true?}
+// {"state":…,"console":[{"time","level","message"}…],"render":[…],"files":[…],"scene":{…}?,
+//  "light":{"diffuse","ambient","specular"}?,"exit":true?} (light colours as 0xRRGGBB numbers)
 std::string batchJson(const ChangeBatch& batch);
 // The request as the batch writes it:
 // {"key","map":{"pack","id"},"chassis":{"pack","id"}|null,"start":[x,y,z,yaw]|null,"car":[…]|null,"driving"}

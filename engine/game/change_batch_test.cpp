@@ -22,13 +22,14 @@ TEST(ChangeBatch, WritesTheFormThePageReads) {
     scene.mapResourceId = 1;
     scene.start = ScenePose{1, 2, 3, 0.5};
     batch.scene = scene;
+    batch.light = script::render::SceneLight{.node = 3, .diffuse = 0xFFEEDD, .ambient = 0x203040, .specular = 0x010203};
     batch.exit = true;
     EXPECT_EQ(batchJson(batch),
               R"({"state":"running","console":[{"time":1250.5,"level":"info","message":"Init.java completed"},)"
               R"({"time":1300,"level":"error","message":"line \"one\"\nline two"}],"render":[{"node":7,"removed":true}],)"
               R"("files":["Cars/Racers/Vespera.rpk"],"scene":{"key":"maps/Harbor.rpk:1|||1.000,2.000,3.000,0.500",)"
               R"("map":{"pack":"maps/Harbor.rpk","id":1},"chassis":null,"start":[1,2,3,0.5],"car":null,"driving":false},)"
-              R"("exit":true})");
+              R"("light":{"diffuse":16772829,"ambient":2109504,"specular":66051},"exit":true})");
 }
 
 TEST(ChangeBatch, NamesEveryState) {

@@ -43,6 +43,7 @@ Result<std::unique_ptr<GameRuntime>> GameRuntime::create(GameSetup setup) {
     pieces.objects->setExecutionBlocked([self] { return self->blocked_; });
     TRY(script::registerGameObjectNatives(runtime.natives(), environment, *pieces.objects, runtime));
     pieces.render = std::make_unique<script::render::ScriptRender>(*pieces.objects, pieces.renderChanges);
+    pieces.render->setSceneLightSink(&pieces.light);
     TRY(script::render::registerRenderNatives(runtime.natives(), environment, *pieces.objects, *pieces.render));
     // Without the game's own loading screen, its show() is the engine's to accept.
     if (game->mode_ == StartMode::Plain) TRY(script::registerLoadingScreenStub(runtime.natives(), environment));
@@ -91,6 +92,7 @@ void GameRuntime::advanceTo(double nowMs) {
 ChangeBatch GameRuntime::takeChanges() {
     batch_.state = state_;
     batch_.render = pieces_->renderChanges.take();
+    batch_.light = std::exchange(pieces_->light.latest, std::nullopt);
     return std::exchange(batch_, ChangeBatch{});
 }
 

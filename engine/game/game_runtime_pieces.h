@@ -30,9 +30,17 @@ private:
     std::optional<SceneRequest>& reported_;
 };
 
+// The scene light the scripts set last, until the next batch takes it.
+class BatchLightSink final : public script::render::SceneLightSink {
+public:
+    void sceneLightChanged(const script::render::SceneLight& light) override { latest = light; }
+    std::optional<script::render::SceneLight> latest;
+};
+
 struct GameRuntime::Pieces {
     // Declared first, destroyed last: the natives announce into it.
     script::render::RenderChangeBatch renderChanges;
+    BatchLightSink light;
     std::unique_ptr<script::GameScripts> scripts;
     std::unique_ptr<script::GameResourceScripts> resourceScripts;
     std::unique_ptr<script::GameObjectStore> objects;

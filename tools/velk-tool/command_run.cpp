@@ -74,6 +74,10 @@ bool printBatch(const game::ChangeBatch& batch, const RunOptions& options) {
     if (options.changes) {
         for (const auto& record : batch.render) std::printf("%s\n", script::render::renderRecordLine(record).c_str());
         if (batch.scene) std::printf("scene %s\n", game::sceneKey(*batch.scene).c_str());
+        if (batch.light) {
+            std::printf("light diffuse 0x%06X ambient 0x%06X specular 0x%06X\n", unsigned(batch.light->diffuse),
+                        unsigned(batch.light->ambient), unsigned(batch.light->specular));
+        }
         if (batch.exit) std::printf("exit requested\n");
     }
     return found;

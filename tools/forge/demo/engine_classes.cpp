@@ -76,6 +76,7 @@ public class RenderRef extends ResourceRef
 	public native void setType( ResourceRef type );
 	public native int getTypeID();
 	public native void setColor( int argb );
+	public native void setLight( int diffuse, int ambient, int specular );
 }
 )java";
 

@@ -62,6 +62,11 @@ public class Init
 		car.setMatrix( new Vector3( 0.0, 0.0, 6.0 ), new Ypr( 0.6, 0.0, 0.0 ) );
 		car.setColor( 0xFFE8A317 );
 
+		// A warm evening light over the harbour.
+		RenderRef sun = new RenderRef();
+		sun.create( world, null, "sun" );
+		sun.setLight( 0xFFE2C0, 0x2A3350, 0xFFFFFF );
+
 		Viewport view = new Viewport();
 		view.create( 0, 0.0, 0.0, 1.0, 1.0 );
 		Camera camera = new Camera();

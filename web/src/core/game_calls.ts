@@ -55,6 +55,13 @@ export type RenderRecord =
       animation?: RenderAnimation;
     };
 
+// The scene light the scripts set (RenderRef.setLight), colours as 0xRRGGBB.
+export interface SceneLight {
+  diffuse: number;
+  ambient: number;
+  specular: number;
+}
+
 export interface SceneRequest {
   key: string;
   map: { pack: string; id: number };
@@ -70,6 +77,7 @@ export interface GameBatch {
   render: RenderRecord[];
   files: string[]; // catalogue paths to read: answer each with provideFile or failFile
   scene?: SceneRequest;
+  light?: SceneLight; // only in the batch after the scripts changed it
   exit?: true; // System.exit() ran: POST /api/app/exit, then exitAnswered
 }
 

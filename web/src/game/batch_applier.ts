@@ -1,6 +1,6 @@
 // Shows one batch of the running game in one pass: its console lines in the
 // script console (at the time of day they stand for) and its render records
-// in the scripts' scene.
+// in the scripts' scene, and the scene light they set.
 import type { GameBatch } from './game_batch';
 import type { ScriptConsole } from './script_console';
 import type { ScriptScene } from './script_scene';
@@ -11,4 +11,5 @@ export function applyBatch(batch: GameBatch, wallOrigin: number, console: Script
     console.add(new Date(wallOrigin + time), line.level, line.message);
   }
   if (batch.render && batch.render.length > 0) scene.apply(batch.render);
+  if (batch.light) scene.setLight(batch.light);
 }

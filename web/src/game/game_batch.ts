@@ -4,9 +4,9 @@
 // and whether the scripts asked to quit. The render records are written by
 // engine/script/render/render_changes.cpp; a number the core could not write
 // as JSON (not finite) arrives as null, so the scene reads every number with care.
-import type { GameBatch, GameConsoleLine, GameState, RenderAnimation, RenderCamera, RenderRecord } from '../core/game_calls';
+import type { GameBatch, GameConsoleLine, GameState, RenderAnimation, RenderCamera, RenderRecord, SceneLight } from '../core/game_calls';
 
-export type { GameBatch, GameState, RenderRecord };
+export type { GameBatch, GameState, RenderRecord, SceneLight };
 export type ConsoleRecord = GameConsoleLine;
 export type CameraSettings = RenderCamera;
 export type AnimationState = RenderAnimation;

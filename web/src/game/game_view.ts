@@ -12,6 +12,8 @@ export class GameView {
   private readonly idle = new THREE.Group();
   private readonly emblem: THREE.Mesh;
   private scripts: ScriptScene | null = null;
+  private readonly sun = new THREE.DirectionalLight(0xffffff, 2.5);
+  private readonly sky = new THREE.HemisphereLight(0x8090ff, 0x101020, 0.8);
 
   constructor(canvas: HTMLCanvasElement) {
     this.renderer = new THREE.WebGLRenderer({ canvas, antialias: true });
@@ -28,9 +30,8 @@ export class GameView {
     const floor = new THREE.Mesh(new THREE.CircleGeometry(6, 64), new THREE.MeshStandardMaterial({ color: 0x18223d }));
     floor.rotation.x = -Math.PI / 2;
     this.idle.add(this.emblem, floor);
-    const sun = new THREE.DirectionalLight(0xffffff, 2.5);
-    sun.position.set(3, 5, 2);
-    this.scene.add(this.idle, sun, new THREE.HemisphereLight(0x8090ff, 0x101020, 0.8));
+    this.sun.position.set(3, 5, 2);
+    this.scene.add(this.idle, this.sun, this.sky);
   }
 
   // Shows the scripts' scene (one at a time).
@@ -72,6 +73,13 @@ export class GameView {
     this.idle.visible = !(this.scripts?.showsMesh ?? false);
     if (this.idle.visible) this.emblem.rotation.y = time / 2000;
     this.scripts?.applyCamera(this.camera);
+    // The scripts' light, once they set one, in place of the idle scene's.
+    const light = this.scripts?.light;
+    if (light) {
+      this.sun.color.setHex(light.diffuse);
+      this.sky.color.setHex(light.ambient);
+      this.sky.groundColor.setHex(light.ambient);
+    }
     this.renderer.render(this.scene, this.camera);
   }
 }

@@ -183,4 +183,10 @@ test('a batch puts its console lines at their time of day and its render records
   assert.equal(scene.object(7)!.name, 'car');
   // A number the core could not write (null) reads as zero.
   assert.deepEqual(scene.object(7)!.position.toArray(), [1, 0, 2]);
+  assert.equal(scene.light, null);
+
+  // The scene light comes only in the batch after the scripts changed it, and stays.
+  applyBatch({ state: 'running', files: [], console: [], render: [], light: { diffuse: 0xffe2c0, ambient: 0x2a3350, specular: 0xffffff } }, origin, console, scene);
+  applyBatch({ state: 'running', files: [], console: [], render: [] }, origin, console, scene);
+  assert.deepEqual(scene.light, { diffuse: 0xffe2c0, ambient: 0x2a3350, specular: 0xffffff });
 });

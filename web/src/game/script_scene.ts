@@ -4,7 +4,7 @@
 // through a MeshSource) hangs below it with the instance's mesh scale and
 // colour. The camera instance with the highest priority is the view's camera.
 import * as THREE from 'three';
-import { isRemoved, type AnimationState, type CameraSettings, type LiveRender, type MeshRef, type RenderRecord, type Triple } from './game_batch';
+import { isRemoved, type AnimationState, type CameraSettings, type LiveRender, type MeshRef, type RenderRecord, type SceneLight, type Triple } from './game_batch';
 
 // A mesh of the game shown by one instance: an object of its own (its
 // materials its own, so that a colour changes only this instance) and how
@@ -83,6 +83,8 @@ export function tintObject(object: THREE.Object3D, argb: number | null): void {
 export class ScriptScene {
   readonly root = new THREE.Group();
   private readonly instances = new Map<number, Instance>();
+  // The light the scripts set last; the view lights the scene with it.
+  private sceneLight: SceneLight | null = null;
 
   constructor(
     private readonly meshes: MeshSource,
@@ -99,6 +101,14 @@ export class ScriptScene {
       else this.update(record);
     }
     this.linkParents();
+  }
+
+  setLight(light: SceneLight): void {
+    this.sceneLight = { ...light };
+  }
+
+  get light(): SceneLight | null {
+    return this.sceneLight;
   }
 
   get instanceCount(): number {
