@@ -72,7 +72,7 @@ Symbol receiverClass(const JavaValue& v) {
 [[gnu::always_inline]] inline std::optional<Error> stepLocal(JavaValue& slot, bool down, Symbol intType,
                                                              Symbol slotType) {
     if (slot.isPlainNumber(intType)) [[likely]] {
-        slot.setNumber(intType, toInt32Fast(slot.number() + (down ? -1 : 1)));
+        slot.setNumber(intType, toInt32Fast(slot.plainNumber() + (down ? -1 : 1)));
         return std::nullopt;
     }
     Result<JavaValue> result = binaryOperation(down ? Op::Sub : Op::Add, slot, JavaValue::integer(1));
@@ -89,7 +89,7 @@ Symbol receiverClass(const JavaValue& v) {
     if (!left.isPlainNumber(intType) || !right.isPlainNumber(intType)) {
         return false;
     }
-    const auto x = std::int64_t(left.number()), y = std::int64_t(right.number());
+    const auto x = std::int64_t(left.plainNumber()), y = std::int64_t(right.plainNumber());
     std::int64_t r;
     switch (op) {
         case Op::Add: r = x + y; break;

@@ -272,6 +272,9 @@ public:
     bool isPlainNumber(Symbol type) const {
         return (header_ & ~kNumericLiteral) == makeHeader(type, PayloadKind::Number, 0);
     }
+    // The number of a value isPlainNumber accepted: read in place, without
+    // the marks test number() makes.
+    double plainNumber() const { return payload_.number; }
     ValueMarks* marks() const { return hasMarks() ? boxed()->marks : nullptr; }
     ResourcePair* resource() const { return hasMarks() ? boxed()->marks->resource.get() : nullptr; }
     std::optional<std::int32_t> resourceId() const {
