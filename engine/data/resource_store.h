@@ -99,6 +99,11 @@ public:
     void providePack(std::string_view normalisedPath, PackBytes bytes);
     // Records that reading the pack failed; every later request fails the same way.
     void failPack(std::string_view normalisedPath, std::string message);
+    // Hands over a read's outcome: its bytes as providePack, its failure as failPack.
+    void settlePack(std::string_view normalisedPath, Result<std::vector<std::uint8_t>> bytes) {
+        if (bytes) providePack(normalisedPath, std::move(*bytes));
+        else failPack(normalisedPath, bytes.error().message());
+    }
     // Whether a pack (normalised path) has been read, successfully or not.
     bool isSettled(std::string_view normalisedPath) const;
 
@@ -164,9 +169,8 @@ Result<T> completeLookup(ResourceStore& store,
         if (result || !result.error().isPending()) return result;
         for (const std::string& path : result.error().pendingPaths()) {
             const CatalogueRecord* record = store.catalogue().get(path);
-            auto bytes = record ? read(record->path) : Result<std::vector<std::uint8_t>>(fail("Asset missing: " + path));
-            if (bytes) store.providePack(path, std::move(*bytes));
-            else store.failPack(path, bytes.error().message());
+            store.settlePack(path, record ? read(record->path)
+                                          : Result<std::vector<std::uint8_t>>(fail("Asset missing: " + path)));
         }
     }
 }

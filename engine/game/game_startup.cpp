@@ -146,10 +146,8 @@ void GameRuntime::readStartupFiles(std::function<void()> next) {
     for (const char* pack : {"frontend.rpk", "pieces.rpk"}) {
         const CatalogueRecord* record = store.catalogue().get(pack);
         if (!record || store.isSettled(pack)) continue;
-        read(record->path, [&store, pack](Result<std::vector<std::uint8_t>> bytes) {
-            if (bytes) store.providePack(pack, std::move(*bytes));
-            else store.failPack(pack, bytes.error().message());
-        });
+        read(record->path,
+             [&store, pack](Result<std::vector<std::uint8_t>> bytes) { store.settlePack(pack, std::move(bytes)); });
     }
     finishOne();
 }
@@ -163,8 +161,7 @@ void GameRuntime::readScriptSourcesAhead() {
         if (!normalised || !isScriptSource(*normalised)) continue;
         setup_.fetch(record.path, [this, &sources, path = record.path](Result<std::vector<std::uint8_t>> bytes) {
             if (disposed_) return;
-            if (bytes) sources.provideFile(path, std::move(*bytes));
-            else sources.failFile(path, bytes.error().message());
+            sources.settleFile(path, std::move(bytes));
         });
     }
 }

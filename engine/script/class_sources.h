@@ -62,6 +62,11 @@ public:
     void provideFile(std::string_view path, std::vector<std::uint8_t> bytes);
     // Records that reading a file failed; every lookup that needs it fails so.
     void failFile(std::string_view path, std::string message);
+    // Hands over a read's outcome: its bytes as provideFile, its failure as failFile.
+    void settleFile(std::string_view path, Result<std::vector<std::uint8_t>> bytes) {
+        if (bytes) provideFile(path, std::move(*bytes));
+        else failFile(path, bytes.error().message());
+    }
 
 private:
     struct FileSlot {
@@ -109,9 +114,7 @@ Result<T> completeSourceLookup(ClassSources& sources,
         Result<T> result = lookup();
         if (result || !result.error().isPending()) return result;
         const std::string path = result.error().pendingPath();
-        auto bytes = read(path);
-        if (bytes) sources.provideFile(path, std::move(*bytes));
-        else sources.failFile(path, bytes.error().message());
+        sources.settleFile(path, read(path));
     }
 }
 

@@ -28,13 +28,8 @@ void GameClassSources::fetch(const std::string& pendingPath, std::function<void(
         if (const CatalogueRecord* record = store_.catalogue().get(*normalised)) filePath = record->path;
     }
     const auto deliver = [this, isPack, pendingPath](Result<std::vector<std::uint8_t>> bytes) {
-        if (isPack) {
-            if (bytes) store_.providePack(pendingPath, std::move(*bytes));
-            else store_.failPack(pendingPath, bytes.error().message());
-        } else {
-            if (bytes) sources_.provideFile(pendingPath, std::move(*bytes));
-            else sources_.failFile(pendingPath, bytes.error().message());
-        }
+        if (isPack) store_.settlePack(pendingPath, std::move(bytes));
+        else sources_.settleFile(pendingPath, std::move(bytes));
     };
     if (!fetch_) {
         deliver(fail("No file reader"));

@@ -199,10 +199,7 @@ struct FileNatives : std::enable_shared_from_this<FileNatives> {
             if (!written.error().isPending()) return HostResult::error(written.error());
             const std::string pack = written.error().pendingPath();
             need.path = recordPath(pack);
-            need.deliver = [this, pack](Result<FileBytes> bytes) {
-                if (bytes) store().providePack(pack, std::move(*bytes));
-                else store().failPack(pack, bytes.error().message());
-            };
+            need.deliver = [this, pack](Result<FileBytes> bytes) { store().settlePack(pack, std::move(bytes)); };
             return std::nullopt;
         });
     }

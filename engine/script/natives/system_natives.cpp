@@ -74,11 +74,7 @@ void readPack(NativeEnvironment& environment, const std::shared_ptr<bool>& alive
     ResourceStore& store = *environment.resources;
     auto finish = [&store, alive, normalised, done](Result<std::vector<std::uint8_t>> bytes) {
         if (!*alive) return;
-        if (bytes) {
-            store.providePack(normalised, std::move(*bytes));
-        } else {
-            store.failPack(normalised, bytes.error().message());
-        }
+        store.settlePack(normalised, std::move(bytes));
         Result<const RpakFile*> opened = store.pack(normalised);
         done(opened ? HostResult::value(JavaValue::integer(1)) : HostResult::error(std::move(opened).error()));
     };

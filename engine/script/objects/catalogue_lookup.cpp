@@ -71,9 +71,7 @@ struct PackLookup : std::enable_shared_from_this<PackLookup> {
             environment->fetch(record->path, [self, path](Result<std::vector<std::uint8_t>> bytes) {
                 auto live = self->lifetime.lock();
                 if (!live || !*live) return;
-                ResourceStore* target = self->environment->resources;
-                if (bytes) target->providePack(path, std::move(*bytes));
-                else target->failPack(path, bytes.error().message());
+                self->environment->resources->settlePack(path, std::move(bytes));
                 self->arrived();
             });
         }

@@ -142,11 +142,7 @@ void lookUp(NativeEnvironment& environment, std::shared_ptr<bool> alive, std::fu
     }
     environment.fetch(record->path, [&environment, alive, pack, ask, done, packsLeft](Result<std::vector<std::uint8_t>> bytes) {
         if (!*alive) return;
-        if (bytes) {
-            environment.resources->providePack(pack, std::move(*bytes));
-        } else {
-            environment.resources->failPack(pack, bytes.error().message());
-        }
+        environment.resources->settlePack(pack, std::move(bytes));
         lookUp<T>(environment, alive, ask, done, packsLeft - 1);
     });
 }
