@@ -9,7 +9,7 @@ import { cpSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { demoGame, launchBrowser, outputPath, startServer } from './harness.mjs';
+import { demoGame, gameViewColours, launchBrowser, outputPath, startServer } from './harness.mjs';
 
 const START_UP_MS = 60_000;
 
@@ -63,37 +63,6 @@ async function waitForConsole(page, text) {
   }
 }
 
-// Pixels of the 3D view that differ from its most common colour (the
-// background), copied in the same animation frame as the view renders.
-function pixelsOffBackground(page) {
-  return page.evaluate(
-    () =>
-      new Promise((resolve) =>
-        requestAnimationFrame(() => {
-          const canvas = document.getElementById('game-view');
-          const copy = document.createElement('canvas');
-          copy.width = canvas.width;
-          copy.height = canvas.height;
-          const context = copy.getContext('2d');
-          context.drawImage(canvas, 0, 0);
-          const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
-          const counts = new Map();
-          for (let i = 0; i < pixels.length; i += 4) {
-            const colour = (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
-            counts.set(colour, (counts.get(colour) ?? 0) + 1);
-          }
-          const background = [...counts].sort((a, b) => b[1] - a[1])[0][0];
-          const [r, g, b] = [background >> 16, (background >> 8) & 0xff, background & 0xff];
-          let off = 0;
-          for (let i = 0; i < pixels.length; i += 4) {
-            if (Math.abs(pixels[i] - r) + Math.abs(pixels[i + 1] - g) + Math.abs(pixels[i + 2] - b) > 24) off++;
-          }
-          resolve(off);
-        }),
-      ),
-  );
-}
-
 test('the game page runs the demo start-up and draws its render instance', async () => {
   const server = await serve(demoGame);
   const { page, errors } = await openGame(server);
@@ -109,7 +78,7 @@ test('the game page runs the demo start-up and draws its render instance', async
   // The emblem goes once the game's mesh is on screen.
   await page.waitForFunction(() => window.velkGame?.idleShown() === false, null, { timeout: START_UP_MS });
   assert.ok((await page.evaluate(() => window.velkGame.instanceCount())) >= 1);
-  const off = await pixelsOffBackground(page);
+  const off = (await gameViewColours(page)).offBackground;
   await page.screenshot({ path: outputPath('game-running.png') });
   assert.ok(off > 500, `the demo's render instance covers more than 500 pixels (${off})`);
   assert.deepEqual(errors, []);

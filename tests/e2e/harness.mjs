@@ -82,6 +82,42 @@ export function outputPath(name) {
   return join(outputFolder, name);
 }
 
+// The game page's 3D view, copied in the same animation frame as the view
+// renders (the drawing buffer is cleared once the frame is composited):
+// `distinct`, the colours seen on a grid of every 31st pixel, and
+// `offBackground`, the pixels that differ from the most common colour (the
+// background) by more than 24 summed over the channels.
+export function gameViewColours(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve) =>
+        requestAnimationFrame(() => {
+          const canvas = document.getElementById('game-view');
+          const copy = document.createElement('canvas');
+          copy.width = canvas.width;
+          copy.height = canvas.height;
+          const context = copy.getContext('2d');
+          context.drawImage(canvas, 0, 0);
+          const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
+          const seen = new Set();
+          const counts = new Map();
+          for (let i = 0; i < pixels.length; i += 4) {
+            const colour = (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
+            if ((i / 4) % 31 === 0) seen.add(colour);
+            counts.set(colour, (counts.get(colour) ?? 0) + 1);
+          }
+          const background = [...counts].sort((a, b) => b[1] - a[1])[0][0];
+          const [r, g, b] = [background >> 16, (background >> 8) & 0xff, background & 0xff];
+          let offBackground = 0;
+          for (let i = 0; i < pixels.length; i += 4) {
+            if (Math.abs(pixels[i] - r) + Math.abs(pixels[i + 1] - g) + Math.abs(pixels[i + 2] - b) > 24) offBackground++;
+          }
+          resolve({ distinct: seen.size, offBackground });
+        }),
+      ),
+  );
+}
+
 // Counts distinct colours in an RGBA or RGB buffer, sampled on a grid; a page
 // that rendered something has more than a handful.
 export function distinctColours(pixels, channels, sampleStep = 97) {

@@ -1,7 +1,7 @@
 // The real host serving the real pages to a real browser.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { launchBrowser, outputPath, startServer } from './harness.mjs';
+import { gameViewColours, launchBrowser, outputPath, startServer } from './harness.mjs';
 
 let server;
 let browser;
@@ -32,25 +32,7 @@ test('the game page loads and draws its 3D view', async () => {
   const page = await browser.newPage({ viewport: { width: 800, height: 450 } });
   await page.goto(new URL('game', server.url).href);
   await page.waitForSelector('html[data-mode="game"][data-state="loaded"]', { timeout: 20_000 });
-  // Copy the canvas in the same animation frame as the view renders (the
-  // drawing buffer is cleared once the frame is composited) and count colours.
-  const colours = await page.evaluate(
-    () =>
-      new Promise((resolve) =>
-        requestAnimationFrame(() => {
-          const canvas = document.getElementById('game-view');
-          const copy = document.createElement('canvas');
-          copy.width = canvas.width;
-          copy.height = canvas.height;
-          const context = copy.getContext('2d');
-          context.drawImage(canvas, 0, 0);
-          const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
-          const seen = new Set();
-          for (let i = 0; i < pixels.length; i += 4 * 31) seen.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
-          resolve(seen.size);
-        }),
-      ),
-  );
+  const colours = (await gameViewColours(page)).distinct;
   await page.screenshot({ path: outputPath('game-page.png') });
   assert.ok(colours > 20, `the 3D view shows a lit scene (${colours} colours sampled)`);
 });
