@@ -314,6 +314,8 @@ void JavaMachine::drainResumes() {
         std::unique_ptr<Thread> thread = unpark(id);
         if (!thread) continue;  // not waiting (finished, or resumed twice)
         RunState state = RunState::Finished;
+        // A resumed thread runs on from its wait as an outermost run of its own.
+        resetBudget();
         ++running_;
         active_.push_back(thread.get());
         const bool goOn = deliver(*thread, std::move(result));
@@ -351,6 +353,8 @@ std::unique_ptr<JavaMachine::Thread> JavaMachine::unpark(JavaThreadId id) {
 
 // ---------------------------------------------------------------- frames
 
+void JavaMachine::resetBudget() { remaining_ = options_.budget < 0 ? kUnlimited : options_.budget; }
+
 bool JavaMachine::pushFrame(Thread& t, const ExecutableMethod& method, JavaValue receiver,
                             std::uint32_t argumentBase, std::uint32_t argc, std::uint32_t returnBase,
                             HostContinuation then) {
@@ -368,7 +372,9 @@ bool JavaMachine::pushFrame(Thread& t, const ExecutableMethod& method, JavaValue
     if (!t.asynchronous && depth_ - parkedDepth_ >= options_.maxDepth) return refuse("Java call depth exceeded");
     if (!method.code) method.code = compileMethod(method);
     const JavaCode& code = *method.code;
-    if (depth_ == 0) remaining_ = options_.budget < 0 ? kUnlimited : options_.budget;
+    // A call that starts while no other call runs is an outermost one and gets
+    // a fresh budget; the frames of waiting threads do not count as running.
+    if (depth_ == parkedDepth_) resetBudget();
     ++depth_;
     t.reserve(argumentBase, std::size_t(code.frameSize + code.maxStack) + 1);
     // Parameters take their arguments coerced to the declared types.

@@ -92,6 +92,7 @@ private:
     Result<void> enterOutermost(Thread& thread, const ExecutableMethod& method, JavaValue receiver,
                                 std::vector<JavaValue>& arguments);
     RunState run(Thread& thread);
+    void resetBudget();
     bool pushFrame(Thread& thread, const ExecutableMethod& method, JavaValue receiver, std::uint32_t argumentBase,
                    std::uint32_t argumentCount, std::uint32_t returnBase, HostContinuation then);
     bool deliver(Thread& thread, HostResult result);

@@ -306,6 +306,35 @@ TEST(JavaMachine, BudgetLimitsSteps) {
     EXPECT_TRUE(host.runStatic("B", "small").has_value());
 }
 
+// A thread waiting in a native keeps its frames; the calls that run beside
+// it, and the thread itself when it resumes, each get the whole budget.
+TEST(JavaMachine, BudgetStartsAgainBesideWaitingThreads) {
+    SimpleJavaHost host(MachineOptions{.budget = 1000, .maxDepth = 128});
+    std::vector<JavaThreadId> waiting;
+    host.registerNative("Host", "waitFor", [&](JavaContext& context, const JavaValue&, std::span<const JavaValue>) {
+        waiting.push_back(context.thread);
+        return HostResult::suspend();
+    });
+    ASSERT_TRUE(host.load("class W { static int worker() { int n = Host.waitFor(); return W.work(n); }\n"
+                          "static int work(int n) { int x = 0; for (int i = 0; i < n; i++) { x++; } return x; } }")
+                    .has_value());
+    const ExecutableClass* w = host.findClass("W");
+    const JavaValue receiver = JavaValue::classValue(w->fullName);
+    std::optional<Result<JavaValue>> resumed;
+    ASSERT_TRUE(host.machine().invokeAsync(*w->findMethod(intern("worker"), 0), receiver, {},
+                                           [&](Result<JavaValue> outcome) { resumed = std::move(outcome); }));
+    ASSERT_EQ(waiting.size(), 1u);
+    // Each of these needs well over half the budget.
+    for (int i = 0; i < 3; ++i) {
+        const auto worked = host.machine().invoke(*w->findMethod(intern("work"), 1), receiver, {JavaValue::integer(90)});
+        ASSERT_TRUE(worked.has_value()) << "call " << i << ": " << worked.error().message();
+    }
+    host.machine().resume(waiting[0], HostResult::value(JavaValue::integer(90)));
+    ASSERT_TRUE(resumed.has_value());
+    ASSERT_TRUE(resumed->has_value()) << resumed->error().message();
+    EXPECT_EQ((*resumed)->number(), 90);
+}
+
 TEST(JavaMachine, ArgumentCountAndFieldInitializerErrors) {
     SimpleJavaHost host;
     ASSERT_TRUE(host.load(R"(
