@@ -20,11 +20,13 @@ JavaValue nullGameRef() { return JavaValue::null(java::intern("GameRef")); }
 
 JavaValue payloadValue(const EventPayload& payload) {
     if (const auto* text = std::get_if<std::string>(&payload)) return JavaValue::text(*text);
+    if (const auto* value = std::get_if<JavaValue>(&payload)) return *value;
     return JavaValue::integer(std::get<std::int32_t>(payload));
 }
 
 std::string payloadText(const EventPayload& payload) {
     if (const auto* text = std::get_if<std::string>(&payload)) return *text;
+    if (const auto* value = std::get_if<JavaValue>(&payload)) return valueTypeName(*value);
     return std::to_string(std::get<std::int32_t>(payload));
 }
 
@@ -101,6 +103,10 @@ Result<void> GameObjectStore::queueEvent(const JavaValue& receiver, const JavaVa
 }
 
 Result<void> GameObjectStore::queueHotkey(const JavaValue& receiver, std::int32_t hotkey) {
+    return queueEvent(receiver, JavaValue(), event_type::kHotkey, hotkey);
+}
+
+Result<void> GameObjectStore::queueHotkey(const JavaValue& receiver, const JavaValue& hotkey) {
     return queueEvent(receiver, JavaValue(), event_type::kHotkey, hotkey);
 }
 

@@ -50,8 +50,9 @@ namespace velk::script {
 
 class JavaRuntime;
 
-// The payload of an event: a text (commands and most events) or an int (timers, hotkeys).
-using EventPayload = std::variant<std::string, std::int32_t>;
+// The payload of an event: a text (commands and most events), an int
+// (timers), or a script value (the Hotkey object of a hotkey event).
+using EventPayload = std::variant<std::string, std::int32_t, java::JavaValue>;
 
 // A command as the hooks and the engine's command handler see it.
 struct CommandEvent {
@@ -239,6 +240,8 @@ public:
                               std::string text);
     // An int event of the hotkey type (0x100000) on the receiver.
     Result<void> queueHotkey(const java::JavaValue& receiver, std::int32_t hotkey);
+    // A hotkey event whose argument is the script's Hotkey object.
+    Result<void> queueHotkey(const java::JavaValue& receiver, const java::JavaValue& hotkey);
     // Delivers queued events synchronously; more than `limit` deliveries fail
     // "Java event dispatch limit exceeded" (the rest stays queued). Nothing
     // while a dispatch is running.
