@@ -90,6 +90,28 @@ VelkStatus velk_game_exit_answered(std::int32_t hostIsClosing) {
     return answerBatch(*game);
 }
 
+VelkStatus velk_game_key(const char* code, std::uint32_t codeSize, const char* key, std::uint32_t keySize,
+                         std::uint32_t flags) {
+    ActiveGame* game = activeGame().get();
+    if (!game) return noGame();
+    game->runtime->keyEvent(std::string_view(code, codeSize), std::string_view(key, keySize), flags);
+    return answerBatch(*game);
+}
+
+VelkStatus velk_game_pointer(double viewX, double viewY, std::uint32_t buttons, double wheel) {
+    ActiveGame* game = activeGame().get();
+    if (!game) return noGame();
+    game->runtime->pointerEvent(viewX, viewY, buttons, wheel);
+    return answerBatch(*game);
+}
+
+VelkStatus velk_game_focus_lost() {
+    ActiveGame* game = activeGame().get();
+    if (!game) return noGame();
+    game->runtime->focusLost();
+    return answerBatch(*game);
+}
+
 VelkStatus velk_game_dispose() {
     activeGame().reset();
     return answer({});

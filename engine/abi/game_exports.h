@@ -11,7 +11,9 @@
 //    "files": ["catalogue path", ...],   files to read: answer each with
 //                                        velk_game_provide_file or velk_game_fail_file
 //    "scene": {...} (when a scene request was handed on),
-//    "exit": true (when System.exit() ran: POST /api/app/exit, then velk_game_exit_answered)}
+//    "exit": true (when System.exit() ran: POST /api/app/exit, then velk_game_exit_answered),
+//    "preventKey": true (after velk_game_key: suppress the key's default action),
+//    "camera": {...} | null (the script camera, when it changed; null: the engine keeps the camera)}
 // A call without a running game fails "No game is running".
 #pragma once
 
@@ -37,6 +39,19 @@ VelkStatus velk_game_fail_file(const char* path, std::uint32_t pathSize, const c
 // 1 when the host answered the exit request successfully with "x-velk-exit: 1"
 // (it is closing the application), else 0: the game then stops ("exited").
 VELK_EXPORT("velk_game_exit_answered") VelkStatus velk_game_exit_answered(std::int32_t hostIsClosing);
+// A browser key event: KeyboardEvent.code and .key (UTF-8) and flags (1 down,
+// 2 repeat, 4 ctrl, 8 meta, 16 alt, 32 composing, 64 a form field has the
+// focus, 128 the 3D view has the focus). The batch carries "preventKey": true
+// when the page must suppress the browser's default action.
+VELK_EXPORT("velk_game_key")
+VelkStatus velk_game_key(const char* code, std::uint32_t codeSize, const char* key, std::uint32_t keySize,
+                         std::uint32_t flags);
+// The pointer in the game view's pixels, the pressed buttons (bit 0 the
+// first) and the wheel movement since the previous call (WheelEvent.deltaY).
+VELK_EXPORT("velk_game_pointer")
+VelkStatus velk_game_pointer(double viewX, double viewY, std::uint32_t buttons, double wheel);
+// The page lost the focus: every key is released.
+VELK_EXPORT("velk_game_focus_lost") VelkStatus velk_game_focus_lost();
 // Disposes the game; nothing when none runs. Answers nothing.
 VELK_EXPORT("velk_game_dispose") VelkStatus velk_game_dispose();
 }

@@ -18,7 +18,25 @@ void writeResource(JsonWriter& out, std::string_view pack, std::uint32_t id) {
     out.beginObject().key("pack").value(pack).key("id").value(id).endObject();
 }
 
+void writePoint(JsonWriter& out, const ui::Vec3& point) {
+    out.beginArray().value(float(point.x)).value(float(point.y)).value(float(point.z)).endArray();
+}
+
 }  // namespace
+
+void writeScriptCamera(JsonWriter& out, const std::optional<ui::ScriptCamera>& camera) {
+    if (!camera) {
+        out.null();
+        return;
+    }
+    out.beginObject().key("id").value(camera->resourceId).key("position");
+    writePoint(out, camera->position);
+    out.key("look");
+    writePoint(out, camera->look);
+    out.key("fov").value(float(camera->fieldOfView)).key("near").value(float(camera->nearPlane));
+    out.key("far").value(float(camera->farPlane)).key("smooth").value(float(camera->smoothing));
+    out.key("pathChase").value(camera->pathChase).endObject();
+}
 
 std::string_view gameStateName(GameState state) {
     switch (state) {
@@ -65,6 +83,11 @@ std::string batchJson(const ChangeBatch& batch) {
         out.key("ambient").value(batch.light->ambient).key("specular").value(batch.light->specular).endObject();
     }
     if (batch.exit) out.key("exit").value(true);
+    if (batch.preventKey) out.key("preventKey").value(true);
+    if (batch.camera) {
+        out.key("camera");
+        writeScriptCamera(out, *batch.camera);
+    }
     out.endObject();
     return out.take();
 }

@@ -13,6 +13,7 @@
 #include "engine/game/scene_request.h"
 #include "engine/script/render/render_changes.h"
 #include "engine/script/render/script_render.h"
+#include "engine/ui/camera_motion.h"
 
 namespace velk::game {
 
@@ -34,13 +35,20 @@ struct ChangeBatch {
     std::optional<SceneRequest> scene;  // the latest scene request handed to the builder
     std::optional<script::render::SceneLight> light;  // the scene light, when the scripts changed it
     bool exit = false;                  // System.exit() ran: the shell asks the host to quit
+    bool preventKey = false;            // the page suppresses the browser's default for the key it sent
+    // The script camera, when it changed: null when the engine keeps the camera.
+    std::optional<std::optional<ui::ScriptCamera>> camera;
 };
 
 // {"state":…,"console":[{"time","level","message"}…],"render":[…],"files":[…],"scene":{…}?,
-//  "light":{"diffuse","ambient","specular"}?,"exit":true?} (light colours as 0xRRGGBB numbers)
+//  "light":{"diffuse","ambient","specular"}?,"exit":true?,"preventKey":true?,
+//  "camera":{"id","position":[x,y,z],"look":[x,y,z],"fov","near","far","smooth","pathChase"}|null?}
+//  (light colours as 0xRRGGBB numbers)
 std::string batchJson(const ChangeBatch& batch);
 // The request as the batch writes it:
 // {"key","map":{"pack","id"},"chassis":{"pack","id"}|null,"start":[x,y,z,yaw]|null,"car":[…]|null,"driving"}
 void writeSceneRequest(JsonWriter& out, const SceneRequest& request);
+// The script camera as the batch writes it (null: the engine keeps the camera).
+void writeScriptCamera(JsonWriter& out, const std::optional<ui::ScriptCamera>& camera);
 
 }  // namespace velk::game

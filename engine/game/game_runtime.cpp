@@ -5,6 +5,7 @@
 #include "engine/script/natives/host_stubs.h"
 #include "engine/script/objects/game_object_natives.h"
 #include "engine/script/render/render_natives.h"
+#include "engine/ui/input_natives.h"
 
 namespace velk::game {
 
@@ -45,6 +46,9 @@ Result<std::unique_ptr<GameRuntime>> GameRuntime::create(GameSetup setup) {
     pieces.render = std::make_unique<script::render::ScriptRender>(*pieces.objects, pieces.renderChanges);
     pieces.render->setSceneLightSink(&pieces.light);
     TRY(script::render::registerRenderNatives(runtime.natives(), environment, *pieces.objects, *pieces.render));
+    pieces.input = std::make_unique<ui::InputSystem>(runtime, *pieces.objects, environment.report);
+    TRY(ui::registerInputNatives(runtime.natives(), *pieces.input));
+    TRY(ui::registerControllerNatives(runtime.natives(), *pieces.input));
     // Without the game's own loading screen, its show() is the engine's to accept.
     if (game->mode_ == StartMode::Plain) TRY(script::registerLoadingScreenStub(runtime.natives(), environment));
 
@@ -77,6 +81,8 @@ script::JavaRuntime& GameRuntime::scripts() { return pieces_->scripts->runtime()
 
 script::GameObjectStore& GameRuntime::objects() { return *pieces_->objects; }
 
+ui::InputSystem& GameRuntime::input() { return *pieces_->input; }
+
 void GameRuntime::advanceTo(double nowMs) {
     script::TimerQueue& timers = *scripts().environment().timers;
     while (!disposed_) {
@@ -93,6 +99,7 @@ ChangeBatch GameRuntime::takeChanges() {
     batch_.state = state_;
     batch_.render = pieces_->renderChanges.take();
     batch_.light = std::exchange(pieces_->light.latest, std::nullopt);
+    takeCameraChange();
     return std::exchange(batch_, ChangeBatch{});
 }
 
@@ -116,6 +123,7 @@ void GameRuntime::dispose() {
     // scene, the render instances, cameras, animations and boxes, the object
     // store and the scripts' threads.
     if (pieces.ticks) pieces.ticks->stopAll();
+    if (pieces.input) pieces.input->hotkeys().clear();
     if (pieces.scenePoll) pieces.scenePoll->tearDown();
     if (pieces.render) pieces.render->dispose();
     if (pieces.objects) pieces.objects->dispose();

@@ -32,6 +32,10 @@ class GameObjectStore;
 class JavaRuntime;
 }  // namespace velk::script
 
+namespace velk::ui {
+class InputSystem;
+}  // namespace velk::ui
+
 namespace velk::game {
 
 inline constexpr double kTickPeriodMs = 50;
@@ -92,6 +96,15 @@ public:
 
     script::JavaRuntime& scripts();
     script::GameObjectStore& objects();
+    // The keyboard, pointer, controllers and hotkeys (the page's key and
+    // pointer events go here).
+    ui::InputSystem& input();
+    // The page's input (game_input.cpp): a browser key event (the batch then
+    // says whether the page suppresses the key's default), the pointer in
+    // view pixels, and the page losing the focus.
+    void keyEvent(std::string_view code, std::string_view key, std::uint32_t flags);
+    void pointerEvent(double viewX, double viewY, std::uint32_t buttons, double wheel);
+    void focusLost();
 
 private:
     struct Pieces;
@@ -121,6 +134,8 @@ private:
     std::optional<SceneRequest> readSceneRequest();
     bool loadingDialogOpen() const;
     void shutDown();
+    // The script camera of this frame, into the batch when it changed (game_input.cpp).
+    void takeCameraChange();
 
     GameSetup setup_;
     std::unique_ptr<Pieces> pieces_;

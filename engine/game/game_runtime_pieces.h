@@ -12,6 +12,8 @@
 #include "engine/script/objects/resource_scripts.h"
 #include "engine/script/render/render_changes.h"
 #include "engine/script/render/script_render.h"
+#include "engine/ui/camera_motion.h"
+#include "engine/ui/input_system.h"
 
 namespace velk::game {
 
@@ -45,6 +47,9 @@ struct GameRuntime::Pieces {
     std::unique_ptr<script::GameResourceScripts> resourceScripts;
     std::unique_ptr<script::GameObjectStore> objects;
     std::unique_ptr<script::render::ScriptRender> render;  // render instances, cameras, animations, boxes
+    std::unique_ptr<ui::InputSystem> input;  // keyboard, pointer, controllers, hotkeys
+    ui::CameraMotion cameraMotion;
+    std::optional<std::optional<ui::ScriptCamera>> sentCamera;  // the camera the last batch carried
     std::unique_ptr<ReportingSceneBuilder> reportingBuilder;
     std::unique_ptr<ScenePoll> scenePoll;
     std::unique_ptr<PeriodicTasks> ticks;

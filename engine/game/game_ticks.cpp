@@ -55,9 +55,14 @@ void GameRuntime::osdTick() {
 }
 
 bool GameRuntime::inputTick() {
-    // Clearing physical input as blocking begins, horn updates and input
-    // polling join this tick with the input and sound rooms.
+    // Horn updates join this tick with the sound room.
+    const bool wasBlocked = blocked_;
     blocked_ = pieces_->scenePoll->loading(sceneRequest_) || loadingDialogOpen();
+    ui::InputSystem& input = *pieces_->input;
+    input.state().setDisabled(blocked_);
+    // Nothing pressed before execution blocks counts once it goes on.
+    if (blocked_ && !wasBlocked) input.clearPhysicalInput();
+    if (!blocked_) input.pollCooperative();
     return true;
 }
 
