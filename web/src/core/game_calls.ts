@@ -71,6 +71,31 @@ export interface SceneRequest {
   driving: boolean;
 }
 
+// The script camera of the frame (engine/ui/camera_motion.h): where the 3D
+// view looks from and to; null in a batch when the engine keeps the camera.
+export interface ScriptCamera {
+  id: number; // the camera object's resource id
+  position: Vec3;
+  look: Vec3;
+  fov: number; // vertical field of view in degrees
+  near: number;
+  far: number;
+  smooth: number;
+  pathChase: boolean;
+}
+
+// Flags of a key event (velk_game_key).
+export const KeyFlag = {
+  Down: 1,
+  Repeat: 2,
+  Ctrl: 4,
+  Meta: 8,
+  Alt: 16,
+  Composing: 32,
+  FormField: 64,
+  ViewFocus: 128,
+} as const;
+
 export interface GameBatch {
   state: GameState;
   console: GameConsoleLine[];
@@ -79,6 +104,8 @@ export interface GameBatch {
   scene?: SceneRequest;
   light?: SceneLight; // only in the batch after the scripts changed it
   exit?: true; // System.exit() ran: POST /api/app/exit, then exitAnswered
+  preventKey?: true; // after key(): the page suppresses the browser's default action
+  camera?: ScriptCamera | null; // when the script camera changed; null: the engine keeps the camera
 }
 
 export class GameCore {
@@ -105,6 +132,21 @@ export class GameCore {
   // hostIsClosing: the POST to /api/app/exit answered successfully with "x-velk-exit: 1".
   exitAnswered(hostIsClosing: boolean): GameBatch {
     return this.calls.json<GameBatch>('velk_game_exit_answered', hostIsClosing ? 1 : 0);
+  }
+
+  // A browser key event: KeyboardEvent.code and .key and KeyFlag bits.
+  key(code: string, key: string, flags: number): GameBatch {
+    return this.calls.json<GameBatch>('velk_game_key', code, key, flags);
+  }
+
+  // The pointer in pixels of the game view, the pressed buttons and the wheel's deltaY since the previous call.
+  pointer(viewX: number, viewY: number, buttons: number, wheel: number): GameBatch {
+    return this.calls.json<GameBatch>('velk_game_pointer', viewX, viewY, buttons, wheel);
+  }
+
+  // The page lost the focus: the core releases every key.
+  focusLost(): GameBatch {
+    return this.calls.json<GameBatch>('velk_game_focus_lost');
   }
 
   dispose(): void {

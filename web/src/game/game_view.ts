@@ -3,6 +3,7 @@
 // floor. The scripts' scene hangs below the same lights; its highest-priority
 // camera, once there is one, is the view's camera.
 import * as THREE from 'three';
+import { ScriptCameraView } from '../osd/input_camera';
 import type { ScriptScene } from './script_scene';
 
 export class GameView {
@@ -12,6 +13,8 @@ export class GameView {
   private readonly idle = new THREE.Group();
   private readonly emblem: THREE.Mesh;
   private scripts: ScriptScene | null = null;
+  // The camera the scripts' camera commands place, ahead of their camera instances.
+  readonly scriptCamera = new ScriptCameraView();
   private readonly sun = new THREE.DirectionalLight(0xffffff, 2.5);
   private readonly sky = new THREE.HemisphereLight(0x8090ff, 0x101020, 0.8);
 
@@ -72,7 +75,7 @@ export class GameView {
     // The emblem stays only until the game puts something on screen.
     this.idle.visible = !(this.scripts?.showsMesh ?? false);
     if (this.idle.visible) this.emblem.rotation.y = time / 2000;
-    this.scripts?.applyCamera(this.camera);
+    if (!this.scriptCamera.apply(this.camera)) this.scripts?.applyCamera(this.camera);
     // The scripts' light, once they set one, in place of the idle scene's.
     const light = this.scripts?.light;
     if (light) {

@@ -86,6 +86,7 @@ async function main(): Promise<void> {
       readFile: (path) => booted.source.read(path),
       apply: (batch, wallOrigin) => {
         applyBatch(batch, wallOrigin, scriptConsole, shown);
+        if (batch.camera !== undefined) view.scriptCamera.set(batch.camera);
         if (startupMs === null && batch.console?.some((line) => line.message === 'Init.java completed')) {
           startupMs = performance.measure('velk-game-startup', 'velk-game-start').duration;
         }
@@ -105,6 +106,7 @@ async function main(): Promise<void> {
     scene = shown;
     restart = () => {
       current.dispose();
+      view.scriptCamera.set(null);
       shown.clear();
       meshes.dispose();
       say('info', 'Restarting Java');
