@@ -9,6 +9,7 @@
 #include "engine/game/file_requests.h"
 #include "engine/script/java_runtime.h"
 #include "engine/script/objects/object_store.h"
+#include "engine/ui/input_system.h"
 
 namespace velk::game {
 namespace {
@@ -610,6 +611,98 @@ TEST(GameRuntime, ReadingScriptsAheadAsksForEverySourceAtOnceAndStartUpGoesOnAsT
     EXPECT_EQ(game.state(), GameState::Running);
     EXPECT_EQ(memory.console.back(), "[info] Init.java completed");
     EXPECT_NE(std::find(memory.console.begin(), memory.console.end(), "[info] garage 3"), memory.console.end());
+}
+
+namespace input {
+
+constexpr std::string_view kInit = R"java(package java.game;
+import java.lang.*;
+public class Init
+{
+	public static Keys	keys;
+
+	public Init( int mode )
+	{
+		keys = new Keys();
+	}
+}
+)java";
+
+constexpr std::string_view kKeys = R"java(package java.game;
+import java.lang.*;
+import java.util.resource.*;
+import java.io.*;
+public class Keys extends GameType
+{
+	public Hotkey	escape;
+
+	public Keys()
+	{
+		createNativeInstance();
+		setEventMask( 0x100000 );
+		escape = new Hotkey();
+		Input.createHotkey( 1, 2, escape, this, null, 1 );
+	}
+
+	public void handleEvent( GameRef source, int type, Object hotkey )
+	{
+		System.log( "escape " + ((Hotkey) hotkey).state + " typed " + Input.lastKey() );
+	}
+}
+)java";
+
+constexpr std::string_view kHotkey = R"java(package java.io;
+public class Hotkey
+{
+	public int	state;
+}
+)java";
+
+constexpr std::string_view kInput = R"java(package java.io;
+import java.util.resource.*;
+public class Input
+{
+	public static native void createHotkey( int axis, int flags, Hotkey hotkey, GameRef handler, Object owner, int filter );
+	public static native int lastKey();
+}
+)java";
+
+}  // namespace input
+
+TEST(GameRuntime, TheInputTickFiresHotkeysAndBlockingClearsInput) {
+    MemoryGame memory;
+    memory.withHandles()
+        .add("sl/scripts/game/src/Init.java", input::kInit)
+        .add("sl/scripts/game/src/Keys.java", input::kKeys)
+        .add("system/scripts/io/src/Hotkey.java", input::kHotkey)
+        .add("system/scripts/io/src/Input.java", input::kInput)
+        .add("system/scripts/render/src/LoadingScreen.java", kLoadingScreen)
+        .add("system/scripts/render/src/Frontend.java", kRenderFrontend)
+        .add("system/scripts/render/src/GfxEngine.java", kGfxEngine);
+    GameRuntime& game = memory.start();
+    ASSERT_EQ(game.state(), GameState::Running) << memory.console.back();
+    memory.advance(100);
+
+    game.keyEvent("Escape", "Escape", 1);
+    EXPECT_FALSE(memory.take().preventKey);
+    memory.advance(200);
+    EXPECT_NE(std::ranges::find(memory.console, "[info] escape 1 typed " + std::to_string((27 << 16) | 1)),
+              memory.console.end());
+    game.keyEvent("Space", " ", 1 | 128);
+    EXPECT_TRUE(memory.take().preventKey);
+
+    // Execution blocks (the loading dialog opens): what was held is released
+    // and keys are ignored until it goes on.
+    game.keyEvent("KeyA", "a", 1);
+    auto dialog = game.scripts().get(JavaValue::classValue(intern("java.game.Init")), "keys");
+    ASSERT_TRUE(dialog);
+    memory.loadingScreen()->insert(intern("loadingDialog"), *dialog);
+    memory.advance(300);
+    ASSERT_TRUE(game.executionBlocked());
+    EXPECT_EQ(game.input().state().axis(0, 30), 0);
+    EXPECT_EQ(game.input().state().typedKeys(), 0u);
+    game.keyEvent("KeyS", "s", 1);
+    EXPECT_EQ(game.input().state().axis(0, 31), 0);
 }
 
 }  // namespace
