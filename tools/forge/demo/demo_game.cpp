@@ -14,6 +14,7 @@ std::vector<ForgedFile> demoGameFiles(DemoStartUp startUp) {
                       demoLanguageClasses, demoEngineClasses, demoSounds, demoSaves}) {
         for (ForgedFile& file : part()) files.push_back(std::move(file));
     }
+    for (ForgedFile& file : demoMainMenuPreview()) files.push_back(std::move(file));
     if (startUp == DemoStartUp::LoadingScreen) {
         for (ForgedFile& file : demoLoadingScreenScripts()) files.push_back(std::move(file));
     }

@@ -38,5 +38,7 @@ std::vector<ForgedFile> demoSounds();
 std::vector<ForgedFile> demoSaves();
 
 ForgedFile textFile(std::string path, std::string_view text);
+// The MainMenu.java the workbench's main menu preview runs.
+std::vector<ForgedFile> demoMainMenuPreview();
 
 }  // namespace velk::forge
