@@ -9,6 +9,7 @@ import { VirtualFileSystem } from '../data/virtual_file_system';
 import { previewFilesOf } from '../viewer/game_files';
 import { PreviewSuperseded } from '../viewer/scx_preview';
 import { ViewerKit } from '../viewer/viewer_kit';
+import { openMainMenuPreview } from '../osd/menu_preview_action';
 import { CatalogueView } from './catalogue_view';
 import { describeFile } from './inspector';
 
@@ -150,6 +151,24 @@ async function main(): Promise<void> {
     const input = event.target as HTMLInputElement;
     if (input.files) boot.pickFolder(input.files);
     input.value = '';
+  });
+  const mainMenu = element<HTMLButtonElement>('main-menu');
+  mainMenu.disabled = false;
+  mainMenu.addEventListener('click', () => {
+    const booted = workbench.source();
+    const say = (text: string) => {
+      element('diagnostics').textContent = text;
+      console.info(text);
+    };
+    if (!booted) return say('Main menu preview: no game folder');
+    void openMainMenuPreview(core.calls, (path) => booted.source.read(path), {
+      chosen: (item, command) => {
+        say(`Main menu: ${item.label} (command ${command})`);
+        document.body.dataset.menuCommand = String(command);
+      },
+      failed: (message) => say(`Main menu preview: ${message}`),
+      closed: () => say('Main menu preview closed'),
+    });
   });
   await boot.start();
   document.body.dataset.boot = 'done';
