@@ -89,6 +89,14 @@ export class GameSession {
     this.handle(() => this.core.tick(this.clock.now() - this.origin));
   }
 
+  // Runs one more call into the core for an event of the page (an OSD
+  // click, a slider move, the view's new size) and applies its batch as a
+  // tick's; nothing runs once the game has ended.
+  send(call: () => GameBatch | void): void {
+    if (!this.live) return;
+    this.handle(call);
+  }
+
   // Stops the ticks and disposes the core's runtime; later answers of
   // reads still under way are dropped.
   dispose(): void {

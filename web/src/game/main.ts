@@ -8,6 +8,7 @@ import { DataCore } from '../data/data_core';
 import { requestHostExit } from '../data/host_reader';
 import { openOverlayStore } from '../data/overlay_store';
 import { VirtualFileSystem } from '../data/virtual_file_system';
+import { InputForwarder, windowInputPage } from '../osd/input_forwarder';
 import { FormatsCore } from '../viewer/formats_core';
 import { ScxParseService } from '../viewer/scx_parse_service';
 import { TextureDecoder } from '../viewer/textures';
@@ -41,7 +42,8 @@ function messageOf(error: unknown): string {
 }
 
 const gameMode = document.documentElement.dataset.mode === 'game';
-const view = new GameView(document.getElementById('game-view') as HTMLCanvasElement);
+const canvas = document.getElementById('game-view') as HTMLCanvasElement;
+const view = new GameView(canvas);
 view.start();
 document.documentElement.dataset.state = 'loaded';
 
@@ -96,15 +98,19 @@ async function main(): Promise<void> {
       report: say,
       askHostToExit: () => requestHostExit(),
       exited: () => {
+        input.dispose();
         shown.clear();
         meshes.dispose();
         view.stop();
         showExitNotice(document.body);
       },
     });
+    // The page's keys and pointer go to the game through the session.
+    const input = new InputForwarder(windowInputPage(canvas), new GameCore(core.calls), (call) => current.send(call));
     session = current;
     scene = shown;
     restart = () => {
+      input.dispose();
       current.dispose();
       view.scriptCamera.set(null);
       shown.clear();

@@ -126,3 +126,13 @@ export class InputForwarder {
     this.send(() => this.port.pointer(event.clientX - rect.left, event.clientY - rect.top, event.buttons, wheel));
   }
 }
+
+// The page's window as the forwarder's source of events, over the game view's canvas.
+export function windowInputPage(view: HTMLElement): InputPage {
+  return {
+    viewRect: () => view.getBoundingClientRect(),
+    viewFocused: () => document.activeElement === null || document.activeElement === document.body || document.activeElement === view,
+    addEventListener: (type, listener) => window.addEventListener(type, listener as EventListener),
+    removeEventListener: (type, listener) => window.removeEventListener(type, listener as EventListener),
+  };
+}
