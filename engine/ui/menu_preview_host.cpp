@@ -357,8 +357,12 @@ HostResult MenuPreviewHost::construct(JavaContext&, Symbol typeName, std::span<c
 HostResult MenuPreviewHost::constructorCall(JavaContext&, const JavaValue& receiver, Symbol owner, ChainKind kind,
                                             std::span<const JavaValue> arguments) {
     const bool isThis = kind == ChainKind::This;
-    if (!isThis && owner->text == "Gates") return HostResult::value(JavaValue::voidValue());
     ScriptClass* info = scriptOf(owner);
+    // The game's Dialog has nothing to run here; the window's own field
+    // initializers follow it, as after any parent constructor.
+    if (!isThis && owner->text == "Gates" && info) {
+        return HostResult::invoke(machine_.fieldInitializer(info->executable, false), receiver, {});
+    }
     if (isThis && info && (owner->text == "Gates" || owner->text == "ColorBank")) {
         if (const java::ExecutableMethod* constructor = info->executable.findMethod(info->executable.name, arguments.size())) {
             return HostResult::invoke(*constructor, receiver);

@@ -31,7 +31,7 @@ public class Gates extends Dialog
 	public static final int	CMD_MENU_RIGHT = 102;
 	public static final int	CMD_MENU_SELECT = 103;
 	public Text	version;
-	public int	passes;
+	public int	passes = 100;
 	public int	shown;
 	public Gates()
 	{
@@ -150,7 +150,7 @@ TEST(MenuPreview, FiveItemsAndMovingThroughThem) {
     }
     Result<MenuMessage> message = preview->tick();
     ASSERT_TRUE(message);
-    EXPECT_EQ(message->text, "pass 1");
+    EXPECT_EQ(message->text, "pass 101") << "the field initializers ran after super(...)";
     EXPECT_EQ(message->argb, 0xFF000000u);
     Result<MenuAction> unknown = preview->dispatchMenuAction("up");
     ASSERT_FALSE(unknown);
@@ -168,7 +168,7 @@ TEST(MenuPreview, TheMessageFollowsTheScriptsTextAndColour) {
     EXPECT_EQ(message->argb, 0xFF000030u);
     // An endless run loop advances one pass per tick.
     ASSERT_TRUE(preview->tick());
-    EXPECT_EQ(preview->tick()->text, "pass 3");
+    EXPECT_EQ(preview->tick()->text, "pass 103");
 }
 
 TEST(MenuPreview, MotionsOfThePrimaryVisualsAndTheCleanup) {

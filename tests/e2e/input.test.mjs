@@ -117,7 +117,10 @@ test('typed keys and a hotkey reach the game scripts from the page', async () =>
   }
   await page.waitForTimeout(200);
   await page.keyboard.type('abc');
-  await page.keyboard.press('Escape');
+  // Hotkeys read the keys every 50 ms: held as a person holds a key.
+  await page.keyboard.down('Escape');
+  await page.waitForTimeout(200);
+  await page.keyboard.up('Escape');
   try {
     await page.waitForFunction(() => (window.velkGame?.consoleLines() ?? []).some((l) => l.includes('escape: typed')), null, {
       timeout: 10_000,
