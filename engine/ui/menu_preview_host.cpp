@@ -87,9 +87,10 @@ MenuPreviewHost::MenuPreviewHost(PreviewState state, MenuMusic* music)
 }
 
 Result<void> MenuPreviewHost::load(std::string_view source) {
-    std::vector<std::string_view> names = {"MainMenu", "Gates"};
-    if (source.find("class ColorBank") != std::string_view::npos) names.push_back("ColorBank");
-    for (std::string_view name : names) {
+    // A class the text does not declare has none of the methods the
+    // preview needs; create() names the first one missing.
+    for (std::string_view name : {"MainMenu", "Gates", "ColorBank"}) {
+        if (source.find(std::format("class {}", name)) == std::string_view::npos) continue;
         java::LowerOptions options;
         options.className = std::string(name);
         java::ExecutableClass lowered = TRY(java::lowerClass(source, options));

@@ -207,6 +207,8 @@ TEST(MenuPreview, Failures) {
          "MainMenu.exit missing", true},
         {"no buildSlidingMenu", edited("public void buildSlidingMenu()", "public void build()"),
          "Gates.buildSlidingMenu missing", true},
+        {"no Gates class", edited("public class Gates extends Dialog", "public class Portal extends Dialog"),
+         "Gates.buildSlidingMenu missing", true},
         {"no menu built", edited("		buildSlidingMenu();\n", ""), "MainMenu built no valid sliding menu"},
         {"selection outside", edited("slider.activate( 2 );", "slider.activate( 5 );"),
          "MainMenu built no valid sliding menu"},
