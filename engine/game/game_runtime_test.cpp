@@ -705,5 +705,105 @@ TEST(GameRuntime, TheInputTickFiresHotkeysAndBlockingClearsInput) {
     EXPECT_EQ(game.input().state().axis(0, 31), 0);
 }
 
+
+namespace camera {
+
+constexpr std::string_view kGameRef = R"java(package java.util.resource;
+public class GameRef extends ResourceRef
+{
+	public native void setFlags( int flags );
+	public native void queueEvent( ResourceRef source, int type, String text );
+}
+)java";
+
+constexpr std::string_view kGameLogic = R"java(package java.game;
+import java.lang.*;
+public class GameLogic
+{
+	public static Object	actualState;
+}
+)java";
+
+constexpr std::string_view kState = R"java(package java.game;
+import java.lang.*;
+import java.util.resource.*;
+public class Showroom
+{
+	public Cam	cam;
+}
+)java";
+
+constexpr std::string_view kCam = R"java(package java.game;
+import java.lang.*;
+import java.util.resource.*;
+public class Cam extends GameType
+{
+	public Cam()
+	{
+		createNativeInstance();
+	}
+}
+)java";
+
+constexpr std::string_view kInit = R"java(package java.game;
+import java.lang.*;
+public class Init
+{
+	public static Showroom	room;
+
+	public Init( int mode )
+	{
+		room = new Showroom();
+		room.cam = new Cam();
+		GameLogic.actualState = room;
+		room.cam.queueEvent( null, 16, "move 0 0,2,10" );
+		room.cam.queueEvent( null, 16, "look 0 0,0,0" );
+		room.cam.queueEvent( null, 16, "height 3" );
+		room.cam.queueEvent( null, 16, "zoom 45" );
+	}
+}
+)java";
+
+}  // namespace camera
+
+TEST(GameRuntime, TheBatchCarriesTheScriptCameraWhenItChanges) {
+    MemoryGame memory;
+    memory.withHandles()
+        .add("system/scripts/util/resource/src/GameRef.java", camera::kGameRef)
+        .add("sl/scripts/game/src/Init.java", camera::kInit)
+        .add("sl/scripts/game/src/GameLogic.java", camera::kGameLogic)
+        .add("sl/scripts/game/src/Showroom.java", camera::kState)
+        .add("sl/scripts/game/src/Cam.java", camera::kCam);
+    GameRuntime& game = memory.start();
+    ASSERT_EQ(game.state(), GameState::Running) << memory.console.back();
+    game.advanceTo(60);
+    EXPECT_FALSE(memory.take().camera.has_value()) << "no camera before it renders";
+    auto room = game.scripts().get(JavaValue::classValue(intern("java.game.Init")), "room");
+    ASSERT_TRUE(room);
+    auto cam = game.scripts().get(*room, "cam");
+    ASSERT_TRUE(cam);
+    ASSERT_TRUE(game.objects().queueCommand(*cam, JavaValue(), 16, "render"));
+    ChangeBatch first = memory.take();
+    ASSERT_TRUE(first.camera.has_value());
+    ASSERT_TRUE(first.camera->has_value()) << "the camera renders";
+    const ui::ScriptCamera& shot = **first.camera;
+    // The move point's offset is kept (straight above here: the camera
+    // object stands at the origin) at the commanded height above it.
+    EXPECT_EQ(shot.position.x, 0);
+    EXPECT_EQ(shot.position.y, 5);
+    EXPECT_EQ(shot.position.z, 0);
+    EXPECT_EQ(shot.look.y, 0);
+    EXPECT_EQ(shot.fieldOfView, 45);
+    EXPECT_NE(batchJson(first).find(R"("camera":{"id":)"), std::string::npos) << batchJson(first);
+
+    game.advanceTo(120);
+    EXPECT_FALSE(memory.take().camera.has_value()) << "unchanged: not sent again";
+    ASSERT_TRUE(game.objects().queueCommand(*cam, JavaValue(), 16, "hide"));
+    ChangeBatch hidden = memory.take();
+    ASSERT_TRUE(hidden.camera.has_value());
+    EXPECT_FALSE(hidden.camera->has_value()) << "the engine takes the camera back";
+    EXPECT_NE(batchJson(hidden).find(R"("camera":null)"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velk::game
