@@ -300,5 +300,45 @@ TEST_F(InputWorld, ClearingDisarmsHotkeysAndEmptiesInput) {
     EXPECT_EQ(world.field(listener, "trace"), "");
 }
 
+
+TEST_F(InputWorld, DigitKeysStandInForCameraFunctionKeys) {
+    // Digit2 stands for F2 when a hotkey of the focus (or a global one) on F2
+    // has command 0, the owner has no hotkey on the digit, and the current
+    // controller does not bind it.
+    struct Case {
+        const char* name;
+        std::int32_t command;
+        bool digitHotkey;
+        bool digitBound;
+        double f2;
+    };
+    const Case cases[] = {
+        {"camera hotkey", 0, false, false, 1},
+        {"another command", 7, false, false, 0},
+        {"the owner uses the digit", 0, true, false, 0},
+        {"the controller binds the digit", 0, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        InputSystem fresh(world.runtime, world.store, [](std::string_view, std::string) {});
+        JavaValue controller = installController();
+        const JavaValue listener = world.make("java.game.Listener");
+        const JavaValue global = JavaValue::null(intern("Osd"));
+        fresh.hotkeys().create(Hotkey{world.make("java.io.Hotkey", {i(c.command)}), 60, hotkey_flag::kKeyboardAxis,
+                                      listener, global, 1});
+        if (c.digitHotkey) {
+            fresh.hotkeys().create(Hotkey{world.make("java.io.Hotkey", {i(1)}), 3, hotkey_flag::kKeyboardAxis,
+                                          listener, global, 1});
+        }
+        if (c.digitBound) {
+            ASSERT_TRUE(world.call(controller, "user_Add", {i(1), i(0), i(3), f(0), f(1), f(0), f(1)}));
+        }
+        fresh.key("Digit2", "2", key_flag::kDown);
+        EXPECT_EQ(fresh.state().axis(kKeyboardDevice, 3), 1) << c.name;
+        EXPECT_EQ(fresh.state().axis(kKeyboardDevice, 60), c.f2) << c.name;
+        fresh.key("Digit2", "2", 0);
+        EXPECT_EQ(fresh.state().axis(kKeyboardDevice, 60), 0) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace velk::ui
