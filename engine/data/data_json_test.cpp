@@ -55,6 +55,10 @@ TEST(JsonWriter, EscapesControlCharactersAndWritesNonFiniteAsNull) {
     JsonWriter json;
     json.beginArray().value("a\x01\n").value(std::numeric_limits<float>::infinity()).value(-1.25f).endArray();
     EXPECT_EQ(json.text(), "[\"a\\u0001\\n\",null,-1.25]");
+    // Doubles keep every digit a float would lose.
+    JsonWriter doubles;
+    doubles.beginArray().value(0.1).value(16777217.0).value(std::numeric_limits<double>::quiet_NaN()).endArray();
+    EXPECT_EQ(doubles.text(), "[0.1,16777217,null]");
     // Runs without escapes around escaped characters, and every kind of escape.
     EXPECT_EQ(jsonString("plain \"q\" back\\slash\ttab\r\x1f\x7f\xc3\xa9 end"),
               "\"plain \\\"q\\\" back\\\\slash\\ttab\\r\\u001f\x7f\xc3\xa9 end\"");

@@ -119,6 +119,15 @@ JsonWriter& JsonWriter::value(float number) {
     return *this;
 }
 
+JsonWriter& JsonWriter::value(double number) {
+    if (!std::isfinite(number)) return null();
+    separate();
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, number);
+    out_.append(buffer, written.ptr);
+    return *this;
+}
+
 JsonWriter& JsonWriter::value(bool flag) {
     separate();
     out_ += flag ? "true" : "false";

@@ -39,6 +39,8 @@ public:
     // Shortest form that reads back as the same float; NaN and infinities,
     // which JSON cannot hold, become null.
     JsonWriter& value(float number);
+    // The same for a double: shortest form that reads back as the same double.
+    JsonWriter& value(double number);
     JsonWriter& value(bool flag);
     JsonWriter& null();
 
