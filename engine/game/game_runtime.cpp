@@ -6,6 +6,7 @@
 #include "engine/script/objects/game_object_natives.h"
 #include "engine/script/render/render_natives.h"
 #include "engine/ui/input_natives.h"
+#include "engine/vehicle/dyno_natives.h"
 
 namespace velk::game {
 
@@ -49,6 +50,7 @@ Result<std::unique_ptr<GameRuntime>> GameRuntime::create(GameSetup setup) {
     pieces.input = std::make_unique<ui::InputSystem>(runtime, *pieces.objects, environment.report);
     TRY(ui::registerInputNatives(runtime.natives(), *pieces.input));
     TRY(ui::registerControllerNatives(runtime.natives(), *pieces.input));
+    TRY(vehicle::registerDynoNatives(runtime.natives()));
     // Without the game's own loading screen, its show() is the engine's to accept.
     if (game->mode_ == StartMode::Plain) TRY(script::registerLoadingScreenStub(runtime.natives(), environment));
 

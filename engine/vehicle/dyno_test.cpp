@@ -10,13 +10,21 @@
 namespace velk::vehicle {
 namespace {
 
-// The engine the demo car's block describes: a 1.6 litre four with a mild
-// turbo and a nitrous kit.
+// The engine of the demo car's block: a 1.9 litre four; the rest of its
+// fields keep their defaults.
 DynoInputs demoEngine() {
     DynoInputs in;
-    in.bore = 0.079;
-    in.stroke = 0.0815;
-    in.Vmin = 0.000045;
+    in.cylinders = 4;
+    in.Vmin = 0.000052;
+    in.bore = 0.0825;
+    in.stroke = 0.088;
+    in.RPM_limit = 6800;
+    return in;
+}
+
+// The same with a turbocharger at its best around 5000 rpm and a fixed table end.
+DynoInputs turboEngine() {
+    DynoInputs in = demoEngine();
     in.time_burn = 0.0032;
     in.P_turbo_max = 0.6;
     in.rpm_turbo_mul = 14;
@@ -96,34 +104,42 @@ std::pair<double, double> referenceCycle(const DynoInputs& in, double rpm) {
     return {in.cylinders * work * 0.125, rpm * work / 60 * in.cylinders - rpm * rpm * rpm * 2e-8};
 }
 
-TEST(Dyno, DemoEngineMatchesTheModelAtThreeRpmSteps) {
-    DynoState state;
-    const auto curve = calcDyno(demoEngine(), 80, state);
-    ASSERT_TRUE(curve.has_value()) << curve.error().message();
-    EXPECT_EQ(curve->rpmStep, 100);
-    EXPECT_EQ(curve->torque.size(), 81u);
-    EXPECT_EQ(curve->torque[0], 0);
-    // Low rpm, the turbo's best point (70000 / 14 = 5000 rpm), high rpm.
-    for (const int entry : {12, 50, 75}) {
-        const double rpm = entry * 100.0;
-        const auto [torque, power] = referenceCycle(demoEngine(), rpm);
-        EXPECT_NEAR(curve->torque[entry], torque, std::abs(torque) * 2e-3) << rpm;
-        EXPECT_NEAR(curve->watts[entry], power, std::abs(power) * 2e-3) << rpm;
-        EXPECT_GT(torque, 50) << rpm;  // a running engine, not a degenerate cycle
+TEST(Dyno, EnginesMatchTheModelAtThreeRpmSteps) {
+    for (const auto& [name, engine] : {std::pair{"demo", demoEngine()}, std::pair{"turbo", turboEngine()}}) {
+        DynoState state;
+        const auto curve = calcDyno(engine, 80, state);
+        ASSERT_TRUE(curve.has_value()) << curve.error().message();
+        EXPECT_EQ(curve->torque.size(), 81u) << name;
+        EXPECT_EQ(curve->torque[0], 0) << name;
+        // Low, middle (the turbo's best point, 70000 / 14 = 5000 rpm, for the
+        // turbo engine) and high rpm.
+        for (const int entry : {12, 50, 75}) {
+            const double rpm = double(entry) * curve->rpmStep;
+            const auto [torque, power] = referenceCycle(engine, rpm);
+            // Within 0.5 %: the cycle runs until its clock passes the period,
+            // and a clock summed in single precision may stop one step
+            // (1/231 of the cycle) later than one summed in double.
+            EXPECT_NEAR(curve->torque[entry], torque, std::abs(torque) * 5e-3) << name << " " << rpm;
+            EXPECT_NEAR(curve->watts[entry], power, std::abs(power) * 5e-3) << name << " " << rpm;
+            EXPECT_GT(torque, 50) << name << " " << rpm;  // a running engine, not a degenerate cycle
+        }
+        // The derived figures.
+        const double swept = double(float(M_PI)) * 0.04125 * 0.04125 * 0.088;
+        EXPECT_NEAR(curve->displacement, swept * 4, 1e-9);
+        EXPECT_NEAR(curve->compression, (swept + 0.000052) / 0.000052, 1e-4);
+        // Maxima come from the table.
+        float best = 0;
+        for (float t : curve->torque) best = std::max(best, t);
+        EXPECT_EQ(curve->maxTorque, best) << name;
+        EXPECT_EQ(curve->torque[static_cast<std::size_t>(curve->torqueRpm / curve->rpmStep)], best) << name;
+        const std::size_t hpEntry = static_cast<std::size_t>(curve->hpRpm / curve->rpmStep);
+        EXPECT_NEAR(curve->maxHp, curve->watts[hpEntry] * kHorsepowerPerWatt, 1e-3) << name;
+        for (float w : curve->watts) EXPECT_LE(w, curve->watts[hpEntry]) << name;
+        EXPECT_TRUE(curve->nitroTorque.empty());
     }
-    // The derived figures.
-    const double swept = double(float(M_PI)) * 0.0395 * 0.0395 * 0.0815;
-    EXPECT_NEAR(curve->displacement, swept * 4, 1e-9);
-    EXPECT_NEAR(curve->compression, (swept + 0.000045) / 0.000045, 1e-4);
-    // Maxima come from the table.
-    float best = 0;
-    for (float t : curve->torque) best = std::max(best, t);
-    EXPECT_EQ(curve->maxTorque, best);
-    EXPECT_EQ(curve->torque[static_cast<std::size_t>(curve->torqueRpm / 100)], best);
-    const std::size_t hpEntry = static_cast<std::size_t>(curve->hpRpm / 100);
-    EXPECT_NEAR(curve->maxHp, curve->watts[hpEntry] * kHorsepowerPerWatt, 1e-3);
-    for (float w : curve->watts) EXPECT_LE(w, curve->watts[hpEntry]);
-    EXPECT_TRUE(curve->nitroTorque.empty());
+    // The demo engine's table ends where the piston averages 45 m/s.
+    DynoState state;
+    EXPECT_EQ(calcDyno(demoEngine(), 80, state)->rpmStep, 122);
 }
 
 TEST(Dyno, TableRangeFromThePistonSpeed) {
@@ -184,7 +200,7 @@ TEST(Dyno, FailuresNameTheirCause) {
 }
 
 TEST(Dyno, NitrousTableAndBlendedSampling) {
-    DynoInputs in = demoEngine();
+    DynoInputs in = turboEngine();
     in.nitro_H = 1.4;
     in.nitro_cooling = 1.0;
     DynoState state;
@@ -204,13 +220,13 @@ TEST(Dyno, NitrousTableAndBlendedSampling) {
     // Outside the table: nothing.
     EXPECT_EQ(sampleTorque(*curve, -1), 0);
     EXPECT_EQ(sampleTorque(*curve, std::numeric_limits<double>::infinity()), 0);
-    EXPECT_EQ(sampleTorque(*curve, 7999), curve->torque[79] * 0.01f + curve->torque[80] * 0.99f);
+    EXPECT_EQ(sampleTorque(*curve, 7999), float(curve->torque[79] * 0.01 + curve->torque[80] * 0.99));
     EXPECT_EQ(sampleTorque(*curve, 8000), 0);  // the last entry has no interval after it
     EXPECT_EQ(sampleTorque(DynoCurve{}, 1000), 0);
 }
 
 TEST(Dyno, FuelCapHoldsConsumptionDownAcrossCalls) {
-    DynoInputs in = demoEngine();
+    DynoInputs in = turboEngine();
     DynoState free;
     const auto uncapped = calcDyno(in, 80, free);
     ASSERT_TRUE(uncapped.has_value());

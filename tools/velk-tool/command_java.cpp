@@ -16,6 +16,7 @@
 #include "engine/data/resource_store.h"
 #include "engine/data/virtual_file_system.h"
 #include "engine/script/game_scripts.h"
+#include "engine/vehicle/dyno_natives.h"
 #include "tools/velk-tool/commands.h"
 #include "tools/velk-tool/tool_files.h"
 
@@ -57,6 +58,7 @@ int runJava(Arguments arguments) {
     auto scripts = script::GameScripts::create(store, files, fetch);
     if (!scripts) return failWith(scripts.error());
     script::JavaRuntime& runtime = (*scripts)->runtime();
+    if (auto registered = vehicle::registerDynoNatives(runtime.natives()); !registered) return failWith(registered.error());
     runtime.environment().report = [](std::string_view level, std::string message) {
         std::printf("[%.*s] %s\n", int(level.size()), level.data(), message.c_str());
     };

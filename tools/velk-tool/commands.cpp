@@ -17,6 +17,7 @@ int runPtx(Arguments arguments);
 int runDecompile(Arguments arguments);
 int runTree(Arguments arguments);
 int runCfg(Arguments arguments);
+int runDyno(Arguments arguments);
 
 std::span<const Command> commands() {
     static constexpr std::array kCommands = {
@@ -32,6 +33,7 @@ std::span<const Command> commands() {
         Command{"decompile", "FILE", runDecompile},
         Command{"tree", "FILE CLASS TREE", runTree},
         Command{"cfg", "FILE", runCfg},
+        Command{"dyno", "--game DIR PACK ID [--size N]", runDyno},
     };
     return kCommands;
 }
