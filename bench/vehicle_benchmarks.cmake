@@ -1,0 +1,25 @@
+# calcDyno and the drivetrain step (see vehicle_bench.cpp and README.md).
+add_executable(velk_bench_vehicle ${CMAKE_CURRENT_LIST_DIR}/vehicle_bench.cpp)
+target_compile_options(velk_bench_vehicle PRIVATE ${VELK_WARNINGS})
+target_link_libraries(velk_bench_vehicle PRIVATE velk_vehicle)
+
+# The same program as a wasm32-wasi command module under Node's WASI (the
+# script machine benchmark's runner); run_bench_vehicle runs both.
+include(ExternalProject)
+set(VELK_VEHICLE_BENCH_WASM ${CMAKE_CURRENT_BINARY_DIR}/vehicle_wasm/velk-bench-vehicle.wasm)
+ExternalProject_Add(velk_bench_vehicle_wasm
+  SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/vehicle_wasm
+  BINARY_DIR ${CMAKE_CURRENT_BINARY_DIR}/vehicle_wasm
+  CMAKE_GENERATOR Ninja
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=Release
+             -DVELK_SOURCE_DIR=${PROJECT_SOURCE_DIR} -DVELK_BINARY_DIR=${PROJECT_BINARY_DIR}
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${VELK_VEHICLE_BENCH_WASM}
+  EXCLUDE_FROM_ALL ON)
+
+add_custom_target(run_bench_vehicle
+  COMMAND velk_bench_vehicle
+  COMMAND node --no-warnings ${CMAKE_CURRENT_LIST_DIR}/java_vm_wasm/run.mjs ${VELK_VEHICLE_BENCH_WASM}
+  DEPENDS velk_bench_vehicle velk_bench_vehicle_wasm
+  USES_TERMINAL)
