@@ -1,8 +1,9 @@
-// libFuzzer target: any bytes as CFG text and as an ICFG payload, and every
-// derived query over what parses.
+// libFuzzer target: any bytes as CFG text and as an ICFG payload (with every
+// derived query over what parses), as a native property and as a part's Java source.
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/vehicle/drivetrain_profile.h"
 #include "engine/vehicle/part_config.h"
 
 namespace {
@@ -19,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const velk::Bytes bytes(data, size);
     if (auto config = velk::vehicle::parseCfgBytes(bytes)) exercise(*config);
     if (auto config = velk::vehicle::parseIcfgPayload(bytes)) exercise(*config);
-    (void)velk::vehicle::parseNativeProperty(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    (void)velk::vehicle::parseNativeProperty(text);
+    // Part sources are text too: the profile reader scans them without running them.
+    (void)velk::vehicle::readMechanicalProfile(text, "fuzz.java", "parts/engines/fuzz.cfg");
     return 0;
 }
