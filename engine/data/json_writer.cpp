@@ -122,9 +122,7 @@ JsonWriter& JsonWriter::value(float number) {
 JsonWriter& JsonWriter::value(double number) {
     if (!std::isfinite(number)) return null();
     separate();
-    char buffer[32];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, number);
-    out_.append(buffer, written.ptr);
+    appendNumber(number);
     return *this;
 }
 

@@ -59,7 +59,7 @@ private:
     }
     template <typename Number>
     void appendNumber(Number number) {
-        char buffer[24];
+        char buffer[32];  // the longest double, "-2.2250738585072014e-308", takes 24
         const auto written = std::to_chars(buffer, buffer + sizeof buffer, number);
         out_.append(buffer, written.ptr);
     }
