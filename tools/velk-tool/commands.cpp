@@ -16,6 +16,7 @@ int runScx(Arguments arguments);
 int runPtx(Arguments arguments);
 int runDecompile(Arguments arguments);
 int runTree(Arguments arguments);
+int runAssemble(Arguments arguments);
 
 std::span<const Command> commands() {
     static constexpr std::array kCommands = {
@@ -30,6 +31,7 @@ std::span<const Command> commands() {
         Command{"ptx", "FILE", runPtx},
         Command{"decompile", "FILE", runDecompile},
         Command{"tree", "FILE CLASS TREE", runTree},
+        Command{"assemble", "--game DIR PACK ID", runAssemble},
     };
     return kCommands;
 }

@@ -1,0 +1,105 @@
+// What one car or part resource is made of, read once: its CFG, the mesh and
+// textures that draw it, the extra models and lamps its CFG adds, and its
+// script. Definitions are cached by (normalised pack, resource id); a load
+// that fails leaves nothing behind, so asking again tries again.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/base/result.h"
+#include "engine/data/resource_store.h"
+#include "engine/vehicle/part_config.h"
+#include "engine/vehicle/part_files.h"
+
+namespace velk::vehicle {
+
+// A resource as a definition knows it: the normalised path of the pack that
+// holds its entry and the entry's type id.
+struct PartKey {
+    std::string pack;
+    std::uint32_t id = 0;
+
+    // "{pack}:{id}" with the id in decimal.
+    std::string text() const;
+    friend auto operator<=>(const PartKey&, const PartKey&) = default;
+};
+
+// A mesh resource resolved to its file and textures.
+struct PartModel {
+    std::uint32_t resource = 0;
+    std::string mesh;                   // the SCX file
+    std::vector<std::string> textures;  // image files, "" for one that could not be resolved
+};
+
+// An extra render of the CFG that draws a model of its own.
+struct AdditionalModel {
+    PartModel model;
+    std::optional<Pose> pose;
+    std::uint32_t flags = 0;
+    std::optional<std::vector<std::uint32_t>> links;
+    std::vector<std::vector<std::uint32_t>> linkRules;
+};
+
+// An extra render that is a lamp: its light resource, placed and flagged.
+struct PartLight {
+    VehicleLight source;
+    std::optional<Pose> pose;
+    std::uint32_t flags = 0;
+};
+
+struct PartDefinition {
+    PartKey key;
+    std::string alias;
+    std::optional<std::string> script;  // the resource's `script` property
+    std::string cfgPath;                // normalised
+    NativeKind kind = NativeKind::Part;
+    PartConfig config;
+    std::optional<PartModel> model;     // for the config's main model
+    std::vector<AdditionalModel> additionalModels;
+    std::vector<PartLight> lights;
+    std::vector<std::string> warnings;  // models that could not be resolved
+
+    // The slot of that id; of several, the one with `attach` or `compatible`
+    // entries (the one attachment uses). Null when there is none.
+    const SlotConfig* slot(std::uint32_t id) const;
+};
+
+using DefinitionRef = std::shared_ptr<const PartDefinition>;
+
+class PartDefinitions {
+public:
+    // The store and the files outlive the cache.
+    PartDefinitions(ResourceStore& store, PartFiles& files) : store_(&store), files_(&files) {}
+
+    // The definition of the resource at (pack, id) (the id may point through
+    // a dependency slot of the pack): "No native car/part CFG: {pack}:{id}"
+    // without a `native` property naming a CFG; a parse error prefixed with
+    // the CFG path, a colon and a space.
+    Result<DefinitionRef> definition(std::string_view pack, std::uint32_t id);
+    Result<DefinitionRef> definition(const PartKey& key) { return definition(key.pack, key.id); }
+
+    // The key a (pack, id) reference stands for, its dependency slot followed.
+    Result<PartKey> keyOf(std::string_view pack, std::uint32_t id);
+    // Whether the resource names a CFG through its `native` property.
+    Result<bool> hasCfg(std::string_view pack, std::uint32_t id);
+
+    std::size_t cachedCount() const { return cache_.size(); }
+    ResourceStore& store() { return *store_; }
+
+private:
+    Result<DefinitionRef> load(const PartKey& key, const RpakEntry& entry);
+    Result<PartModel> model(const PartKey& key, std::uint32_t resource);
+
+    ResourceStore* store_;
+    PartFiles* files_;
+    std::map<PartKey, DefinitionRef> cache_;
+};
+
+}  // namespace velk::vehicle
