@@ -4,28 +4,14 @@
 #include <set>
 
 namespace velk::vehicle {
-namespace {
-
-// The slots a definition attaches by, one per id (the one with entries when an id repeats).
-std::vector<const SlotConfig*> distinctSlots(const PartDefinition& definition) {
-    std::vector<const SlotConfig*> slots;
-    std::set<std::uint32_t> seen;
-    for (const SlotConfig& slot : definition.config.slots) {
-        if (seen.insert(slot.id).second) slots.push_back(definition.slot(slot.id));
-    }
-    return slots;
-}
-
-}  // namespace
-
 bool slotTaken(const VehiclePart& part, std::uint32_t slotId) {
     return part.children.contains(slotId) || (part.parent && part.ownSlot == slotId);
 }
 
 Result<std::optional<Attachment>> PartAssembler::attachment(const PartWorld& world, const PartDefinition& definition) {
-    const std::vector<const SlotConfig*> own = distinctSlots(definition);
+    const std::vector<const SlotConfig*>& own = definition.attachmentSlots();
     for (const auto& [id, part] : world.parts()) {
-        for (const SlotConfig* slot : distinctSlots(*part->definition)) {
+        for (const SlotConfig* slot : part->definition->attachmentSlots()) {
             if (slotTaken(*part, slot->id)) continue;
             for (const SlotConfig* mine : own) {
                 if (TRY(slots_.compatibleSlots(*part->definition, *slot, definition, *mine))) {
@@ -38,15 +24,56 @@ Result<std::optional<Attachment>> PartAssembler::attachment(const PartWorld& wor
 }
 
 Result<void> PartAssembler::queueStock(const PartDefinition& owner, std::vector<DefinitionRef>& pending) {
+    // Definitions that wait for their files go on past each other, so that
+    // every file the list needs is asked for at once.
+    std::optional<Error> waiting;
     for (std::uint32_t resource : owner.config.stock) {
-        pending.push_back(TRY(definitions_.definition(owner.key.pack, resource)));
+        auto definition = definitions_.definition(owner.key.pack, resource);
+        if (definition) {
+            pending.push_back(std::move(*definition));
+        } else if (!definition.error().isPending()) {
+            return fail(definition.error());
+        } else if (!waiting) {
+            waiting = definition.error();
+        } else {
+            waiting->addPendingPaths(definition.error());
+        }
+    }
+    if (waiting) return fail(*waiting);
+    return {};
+}
+
+Result<void> PartAssembler::loadStockDefinitions(const DefinitionRef& root) {
+    // Every definition the stock lists can reach, each once, before the
+    // world is built: what they wait for is asked for in as few rounds as
+    // the tree is deep, and no half-built world is thrown away meanwhile.
+    std::set<PartKey> seen = {root->key};
+    std::vector<DefinitionRef> level = {root};
+    while (!level.empty()) {
+        std::vector<DefinitionRef> next;
+        std::optional<Error> waiting;
+        for (const DefinitionRef& owner : level) {
+            std::vector<DefinitionRef> stock;
+            if (auto listed = queueStock(*owner, stock); !listed) {
+                if (!listed.error().isPending()) return listed;
+                if (!waiting) waiting = listed.error();
+                else waiting->addPendingPaths(listed.error());
+                continue;
+            }
+            for (DefinitionRef& definition : stock) {
+                if (seen.insert(definition->key).second) next.push_back(std::move(definition));
+            }
+        }
+        if (waiting) return fail(*waiting);
+        level = std::move(next);
     }
     return {};
 }
 
 Result<StockAssembly> PartAssembler::stock(std::string_view pack, std::uint32_t id, const StockOptions& options) {
-    // 1. The root definition.
+    // 1. The root definition, and those of every part its stock brings.
     DefinitionRef rootDefinition = TRY(definitions_.definition(pack, id));
+    TRY(loadStockDefinitions(rootDefinition));
     StockAssembly assembly;
     assembly.world = std::make_unique<PartWorld>();
     assembly.world->mechanical = options.mechanical;

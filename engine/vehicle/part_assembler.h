@@ -65,6 +65,7 @@ public:
 private:
     Result<void> assembleStock(PartWorld& world, VehiclePart& root, const StockOptions& options,
                                std::vector<std::string>& warnings);
+    Result<void> loadStockDefinitions(const DefinitionRef& root);
     // Appends the definitions of a part's stock list.
     Result<void> queueStock(const PartDefinition& owner, std::vector<DefinitionRef>& pending);
 

@@ -1,5 +1,6 @@
 #include "engine/vehicle/part_definition.h"
 
+#include <algorithm>
 #include <format>
 
 #include "engine/data/entry_properties.h"
@@ -24,24 +25,43 @@ const SlotConfig* PartDefinition::slot(std::uint32_t id) const {
     return first;
 }
 
-Result<PartKey> PartDefinitions::keyOf(std::string_view pack, std::uint32_t id) {
-    const ResolvedResource resolved = TRY(store_->resource(pack, id));
-    return PartKey{TRY(normalizePackPath(resolved.packPath)), resolved.entry->typeId};
+const std::vector<const SlotConfig*>& PartDefinition::attachmentSlots() const {
+    if (!attachmentSlots_) {
+        std::vector<const SlotConfig*> slots;
+        for (const SlotConfig& candidate : config.slots) {
+            const bool seen = std::ranges::any_of(slots, [&](const SlotConfig* s) { return s->id == candidate.id; });
+            if (!seen) slots.push_back(slot(candidate.id));
+        }
+        attachmentSlots_ = std::move(slots);
+    }
+    return *attachmentSlots_;
 }
 
-Result<bool> PartDefinitions::hasCfg(std::string_view pack, std::uint32_t id) {
+Result<const PartKey*> PartDefinitions::resolve(std::string_view pack, std::uint32_t id) {
+    if (const auto known = references_.find(ReferenceView{pack, id}); known != references_.end()) return &known->second;
     const ResolvedResource resolved = TRY(store_->resource(pack, id));
+    PartKey key{TRY(normalizePackPath(resolved.packPath)), resolved.entry->typeId};
+    return &references_.emplace(Reference{std::string(pack), id}, std::move(key)).first->second;
+}
+
+Result<PartKey> PartDefinitions::keyOf(std::string_view pack, std::uint32_t id) { return *TRY(resolve(pack, id)); }
+
+Result<bool> PartDefinitions::hasCfg(std::string_view pack, std::uint32_t id) {
+    const PartKey& key = *TRY(resolve(pack, id));
+    if (const auto known = hasCfg_.find(key); known != hasCfg_.end()) return known->second;
+    const ResolvedResource resolved = TRY(store_->resource(key.pack, key.id));
     const auto native = parseEntryProperties(resolved.entry->data).first("native");
-    if (!native) return false;
-    const auto reference = parseNativeProperty(*native);
-    return reference && reference->has_value();
+    const auto reference = native ? parseNativeProperty(*native) : Result<std::optional<NativeCfgRef>>();
+    const bool has = native && reference && reference->has_value();
+    hasCfg_.emplace(key, has);
+    return has;
 }
 
 Result<DefinitionRef> PartDefinitions::definition(std::string_view pack, std::uint32_t id) {
-    const ResolvedResource resolved = TRY(store_->resource(pack, id));
-    const PartKey key{TRY(normalizePackPath(resolved.packPath)), resolved.entry->typeId};
+    const PartKey& key = *TRY(resolve(pack, id));
     if (const auto cached = cache_.find(key); cached != cache_.end()) return cached->second;
     // Only a complete definition is kept: a failed or waiting load is asked again.
+    const ResolvedResource resolved = TRY(store_->resource(key.pack, key.id));
     DefinitionRef loaded = TRY(load(key, *resolved.entry));
     cache_.emplace(key, loaded);
     return loaded;

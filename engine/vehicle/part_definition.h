@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "engine/base/result.h"
@@ -54,7 +55,8 @@ struct PartLight {
     std::uint32_t flags = 0;
 };
 
-struct PartDefinition {
+// Always made shared (DefinitionRef): caches key their facts by its address and hold it.
+struct PartDefinition : std::enable_shared_from_this<PartDefinition> {
     PartKey key;
     std::string alias;
     std::optional<std::string> script;  // the resource's `script` property
@@ -69,6 +71,12 @@ struct PartDefinition {
     // The slot of that id; of several, the one with `attach` or `compatible`
     // entries (the one attachment uses). Null when there is none.
     const SlotConfig* slot(std::uint32_t id) const;
+    // One slot per id, in the order the ids first occur, each as slot(id)
+    // gives it: what attachment searches walk. Worked out on first use.
+    const std::vector<const SlotConfig*>& attachmentSlots() const;
+
+private:
+    mutable std::optional<std::vector<const SlotConfig*>> attachmentSlots_;
 };
 
 using DefinitionRef = std::shared_ptr<const PartDefinition>;
@@ -95,11 +103,32 @@ public:
 
 private:
     Result<DefinitionRef> load(const PartKey& key, const RpakEntry& entry);
+    // The key a (pack as written, id) reference stands for, remembered: the
+    // same references are asked for again and again by stock lists and slots.
+    Result<const PartKey*> resolve(std::string_view pack, std::uint32_t id);
+
+    struct Reference {
+        std::string pack;
+        std::uint32_t id = 0;
+    };
+    struct ReferenceOrder {
+        using is_transparent = void;
+        template <typename A, typename B>
+        bool operator()(const A& a, const B& b) const {
+            return std::tie(a.pack, a.id) < std::tie(b.pack, b.id);
+        }
+    };
+    struct ReferenceView {
+        std::string_view pack;
+        std::uint32_t id = 0;
+    };
     Result<PartModel> model(const PartKey& key, std::uint32_t resource);
 
     ResourceStore* store_;
     PartFiles* files_;
     std::map<PartKey, DefinitionRef> cache_;
+    std::map<Reference, PartKey, ReferenceOrder> references_;
+    std::map<PartKey, bool> hasCfg_;
 };
 
 }  // namespace velk::vehicle

@@ -15,7 +15,7 @@ std::string key(std::uint32_t id, std::uint32_t slot) { return std::format("{}:{
 Result<std::set<std::string>> aliasesOf(PartFixture& fixture, std::uint32_t id, std::uint32_t slot) {
     return fixture.complete<std::set<std::string>>([&]() -> Result<std::set<std::string>> {
         const DefinitionRef definition = TRY(fixture.assembler().definitions().definition(kFixturePack, id));
-        return *TRY(fixture.assembler().slots().slotAliases(*definition, *definition->slot(slot)));
+        return fixture.assembler().slots().slotAliases(*definition, *definition->slot(slot));
     });
 }
 
