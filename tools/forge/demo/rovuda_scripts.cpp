@@ -28,6 +28,7 @@ import java.util.resource.*;
 public class Part extends GameRef
 {
 	public int	prestige_calc_weight;
+	public int	attachedParts;	// parts installed below this one; the engine tells it of each
 
 	public Part()
 	{
