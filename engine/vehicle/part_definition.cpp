@@ -37,19 +37,19 @@ const std::vector<const SlotConfig*>& PartDefinition::attachmentSlots() const {
     return *attachmentSlots_;
 }
 
-Result<const PartKey*> PartDefinitions::resolve(std::string_view pack, std::uint32_t id) {
+Result<const PartDefinitions::Resolved*> PartDefinitions::resolve(std::string_view pack, std::uint32_t id) {
     if (const auto known = references_.find(ReferenceView{pack, id}); known != references_.end()) return &known->second;
     const ResolvedResource resolved = TRY(store_->resource(pack, id));
-    PartKey key{TRY(normalizePackPath(resolved.packPath)), resolved.entry->typeId};
-    return &references_.emplace(Reference{std::string(pack), id}, std::move(key)).first->second;
+    Resolved entry{PartKey{TRY(normalizePackPath(resolved.packPath)), resolved.entry->typeId}, resolved.entry};
+    return &references_.emplace(Reference{std::string(pack), id}, std::move(entry)).first->second;
 }
 
-Result<PartKey> PartDefinitions::keyOf(std::string_view pack, std::uint32_t id) { return *TRY(resolve(pack, id)); }
+Result<PartKey> PartDefinitions::keyOf(std::string_view pack, std::uint32_t id) { return TRY(resolve(pack, id))->key; }
 
 Result<bool> PartDefinitions::hasCfg(std::string_view pack, std::uint32_t id) {
-    const PartKey& key = *TRY(resolve(pack, id));
+    const Resolved& resolved = *TRY(resolve(pack, id));
+    const PartKey& key = resolved.key;
     if (const auto known = hasCfg_.find(key); known != hasCfg_.end()) return known->second;
-    const ResolvedResource resolved = TRY(store_->resource(key.pack, key.id));
     const auto native = parseEntryProperties(resolved.entry->data).first("native");
     const auto reference = native ? parseNativeProperty(*native) : Result<std::optional<NativeCfgRef>>();
     const bool has = native && reference && reference->has_value();
@@ -58,10 +58,10 @@ Result<bool> PartDefinitions::hasCfg(std::string_view pack, std::uint32_t id) {
 }
 
 Result<DefinitionRef> PartDefinitions::definition(std::string_view pack, std::uint32_t id) {
-    const PartKey& key = *TRY(resolve(pack, id));
+    const Resolved& resolved = *TRY(resolve(pack, id));
+    const PartKey& key = resolved.key;
     if (const auto cached = cache_.find(key); cached != cache_.end()) return cached->second;
     // Only a complete definition is kept: a failed or waiting load is asked again.
-    const ResolvedResource resolved = TRY(store_->resource(key.pack, key.id));
     DefinitionRef loaded = TRY(load(key, *resolved.entry));
     cache_.emplace(key, loaded);
     return loaded;

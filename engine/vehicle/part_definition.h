@@ -105,7 +105,12 @@ private:
     Result<DefinitionRef> load(const PartKey& key, const RpakEntry& entry);
     // The key a (pack as written, id) reference stands for, remembered: the
     // same references are asked for again and again by stock lists and slots.
-    Result<const PartKey*> resolve(std::string_view pack, std::uint32_t id);
+    // The entry stays where the store keeps its pack, so it is remembered too.
+    struct Resolved {
+        PartKey key;
+        const RpakEntry* entry = nullptr;
+    };
+    Result<const Resolved*> resolve(std::string_view pack, std::uint32_t id);
 
     struct Reference {
         std::string pack;
@@ -127,7 +132,7 @@ private:
     ResourceStore* store_;
     PartFiles* files_;
     std::map<PartKey, DefinitionRef> cache_;
-    std::map<Reference, PartKey, ReferenceOrder> references_;
+    std::map<Reference, Resolved, ReferenceOrder> references_;
     std::map<PartKey, bool> hasCfg_;
 };
 
