@@ -44,6 +44,14 @@ Result<std::unique_ptr<GameRuntime>> GameRuntime::create(GameSetup setup) {
     pieces.objects = std::make_unique<script::GameObjectStore>(runtime, std::move(options));
     pieces.objects->setExecutionBlocked([self] { return self->blocked_; });
     TRY(script::registerGameObjectNatives(runtime.natives(), environment, *pieces.objects, runtime));
+    // Car parts: their natives, commands and readers, and their CFGs when made.
+    pieces.parts = std::make_unique<vehicle::PartScripts>(*pieces.objects);
+    TRY(pieces.parts->registerAll(runtime.natives()));
+    pieces.objects->options().configure = [parts = pieces.parts.get()](script::ObjectNode& node,
+                                                                       const java::JavaValue& object,
+                                                                       const std::string& file) {
+        return parts->configure(node, object, file);
+    };
     pieces.render = std::make_unique<script::render::ScriptRender>(*pieces.objects, pieces.renderChanges);
     pieces.render->setSceneLightSink(&pieces.light);
     TRY(script::render::registerRenderNatives(runtime.natives(), environment, *pieces.objects, *pieces.render));

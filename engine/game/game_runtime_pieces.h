@@ -14,6 +14,7 @@
 #include "engine/script/render/script_render.h"
 #include "engine/ui/camera_motion.h"
 #include "engine/ui/input_system.h"
+#include "engine/vehicle/part_natives.h"
 
 namespace velk::game {
 
@@ -46,6 +47,7 @@ struct GameRuntime::Pieces {
     std::unique_ptr<script::GameScripts> scripts;
     std::unique_ptr<script::GameResourceScripts> resourceScripts;
     std::unique_ptr<script::GameObjectStore> objects;
+    std::unique_ptr<vehicle::PartScripts> parts;  // the script side of car parts, over the object store
     std::unique_ptr<script::render::ScriptRender> render;  // render instances, cameras, animations, boxes
     std::unique_ptr<ui::InputSystem> input;  // keyboard, pointer, controllers, hotkeys
     ui::CameraMotion cameraMotion;

@@ -7,7 +7,7 @@ execute_process(COMMAND ${TOOL} java --game ${GAME} java.game.SelfCheck.run
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 set(expected "[info] worker started
 [info] worker: tyre warming done
-=> length 3, dice 41, grip 21, file lap 42, found Vespera.rpk, 3.142
+=> length 3, dice 41, grip 21, file lap 42, found Rovuda.rpk, 3.142
 ")
 if(NOT status EQUAL 0 OR NOT output STREQUAL expected)
   message(FATAL_ERROR "self-check failed (${status}):\n${output}${errors}\nexpected:\n${expected}")

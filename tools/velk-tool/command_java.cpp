@@ -10,6 +10,7 @@
 // time.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "engine/data/game_catalogue.h"
@@ -17,6 +18,9 @@
 #include "engine/data/virtual_file_system.h"
 #include "engine/script/game_scripts.h"
 #include "engine/vehicle/dyno_natives.h"
+#include "engine/script/objects/game_object_natives.h"
+#include "engine/script/objects/resource_scripts.h"
+#include "engine/vehicle/part_natives.h"
 #include "tools/velk-tool/commands.h"
 #include "tools/velk-tool/tool_files.h"
 
@@ -62,6 +66,30 @@ int runJava(Arguments arguments) {
     runtime.environment().report = [](std::string_view level, std::string message) {
         std::printf("[%.*s] %s\n", int(level.size()), level.data(), message.c_str());
     };
+    // With a game folder, the game's objects and car parts answer too, as in the running game.
+    std::unique_ptr<script::GameResourceScripts> resourceScripts;
+    std::unique_ptr<script::GameObjectStore> objects;
+    std::unique_ptr<vehicle::PartScripts> parts;
+    if (!gameFolder.empty()) {
+        resourceScripts = std::make_unique<script::GameResourceScripts>((*scripts)->sources(), runtime, fetch);
+        script::ObjectStoreOptions options;
+        script::GameClassSources* sources = &(*scripts)->sources();
+        options.resourceOfHandle = [sources](std::int32_t handle) { return sources->literals().resourceOf(handle); };
+        options.scripts = resourceScripts.get();
+        objects = std::make_unique<script::GameObjectStore>(runtime, std::move(options));
+        if (auto registered = script::registerGameObjectNatives(runtime.natives(), runtime.environment(), *objects,
+                                                                runtime);
+            !registered) {
+            return failWith(registered.error());
+        }
+        parts = std::make_unique<vehicle::PartScripts>(*objects);
+        if (auto registered = parts->registerAll(runtime.natives()); !registered) return failWith(registered.error());
+        objects->options().configure = [partScripts = parts.get()](script::ObjectNode& node,
+                                                                   const java::JavaValue& object,
+                                                                   const std::string& file) {
+            return partScripts->configure(node, object, file);
+        };
+    }
 
     std::string className(target.substr(0, dot));
     if (!sourceFile.empty()) {

@@ -18,6 +18,7 @@ int runDecompile(Arguments arguments);
 int runTree(Arguments arguments);
 int runCfg(Arguments arguments);
 int runDyno(Arguments arguments);
+int runAssemble(Arguments arguments);
 
 std::span<const Command> commands() {
     static constexpr std::array kCommands = {
@@ -34,6 +35,7 @@ std::span<const Command> commands() {
         Command{"tree", "FILE CLASS TREE", runTree},
         Command{"cfg", "FILE", runCfg},
         Command{"dyno", "--game DIR PACK ID [--size N]", runDyno},
+        Command{"assemble", "--game DIR PACK ID", runAssemble},
     };
     return kCommands;
 }

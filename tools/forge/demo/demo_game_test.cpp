@@ -132,7 +132,7 @@ TEST_F(DemoGame, RendersResolveToTheirMeshesAndTexturesAcrossPacks) {
 
 TEST_F(DemoGame, EveryMeshParsesCleanlyAndItsTexturesAreListed) {
     const auto meshes = withExtension(".scx");
-    ASSERT_EQ(meshes.size(), 3u);
+    ASSERT_EQ(meshes.size(), 23u);  // the Vespera, its wheel, the track, the Rovuda's 20 parts and stand
     std::set<std::uint32_t> versions;
     for (const ForgedFile* file : meshes) {
         const auto model = parseScx(file->bytes);

@@ -6,32 +6,10 @@
 
 #include "tools/forge/demo/demo_game.h"
 #include "engine/formats/scx_writer.h"
+#include "tools/forge/demo/mesh_shapes.h"
 
 namespace velk::forge {
 namespace {
-
-// Adds a quad (four corners counter-clockwise seen from outside) with a flat normal.
-void addQuad(ScxDraftGroup& group, std::array<std::array<float, 3>, 4> corners, std::array<float, 3> normal,
-             std::array<std::array<float, 2>, 4> uvs, std::uint32_t color = 0xFFFFFF) {
-    const auto base = static_cast<std::uint32_t>(group.vertices.size());
-    for (int i = 0; i < 4; ++i) group.vertices.push_back({corners[i], normal, uvs[i], color});
-    for (std::uint32_t index : {0u, 1u, 2u, 0u, 2u, 3u}) group.indices.push_back(base + index);
-}
-
-// An axis-aligned box from `low` to `high`, its faces mapped onto the given
-// rectangle of the texture.
-void addBox(ScxDraftGroup& group, std::array<float, 3> low, std::array<float, 3> high, std::array<float, 4> uvRect) {
-    const auto [x0, y0, z0] = low;
-    const auto [x1, y1, z1] = high;
-    const auto [u0, v0, u1, v1] = uvRect;
-    const std::array<std::array<float, 2>, 4> uv = {{{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}}};
-    addQuad(group, {{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}}, {0, 0, 1}, uv);    // back (+z)
-    addQuad(group, {{{x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}}}, {0, 0, -1}, uv);   // front (-z)
-    addQuad(group, {{{x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}}}, {1, 0, 0}, uv);    // right
-    addQuad(group, {{{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}}}, {-1, 0, 0}, uv);   // left
-    addQuad(group, {{{x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0}}}, {0, 1, 0}, uv);    // top
-    addQuad(group, {{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}}, {0, -1, 0}, uv);   // bottom
-}
 
 std::vector<ScxDraftGroup> carBody() {
     ScxDraftGroup paint{.name = "body_paint", .diffuse = {0.75f, 0.1f, 0.08f, 1}, .textureIndex = 0, .reflection = 0.4f};

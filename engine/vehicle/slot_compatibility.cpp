@@ -1,0 +1,109 @@
+#include "engine/vehicle/slot_compatibility.h"
+
+#include <algorithm>
+#include <deque>
+#include <format>
+
+namespace velk::vehicle {
+
+std::string slotKey(const PartKey& part, std::uint32_t slot) { return std::format("{}:{}:{}", part.pack, part.id, slot); }
+
+std::uint32_t SlotCompatibility::intern(const std::string& key) {
+    const auto [at, added] = keyIds_.emplace(key, static_cast<std::uint32_t>(keys_.size()));
+    if (added) keys_.push_back(key);
+    return at->second;
+}
+
+Result<std::vector<std::uint32_t>> SlotCompatibility::expand(const PartDefinition& definition,
+                                                            const SlotConfig& slot) {
+    struct Queued {
+        DefinitionRef holder;  // keeps a definition alive while its slot waits
+        const PartDefinition* definition;
+        const SlotConfig* slot;
+    };
+    std::set<std::string> keys;
+    const auto add = [&keys](std::string key) -> Result<bool> {
+        if (!keys.insert(std::move(key)).second) return false;
+        if (keys.size() > kMaxSlotAliases) return fail("Slot compatibility expansion limit");
+        return true;
+    };
+    std::deque<Queued> queue = {{nullptr, &definition, &slot}};
+    while (!queue.empty()) {
+        const Queued at = queue.front();
+        queue.pop_front();
+        // 1. Each slot once; the set is bounded.
+        if (!TRY(add(slotKey(at.definition->key, at.slot->id)))) continue;
+        // 2. Its compatible entries: a part's slot is followed, anything else is a key of its own.
+        for (const SlotLink& link : at.slot->compatible) {
+            auto key = definitions_->keyOf(at.definition->key.pack, link.resource);
+            if (!key) {
+                if (key.error().isPending()) return fail(key.error());
+                continue;  // an entry naming nothing adds nothing
+            }
+            std::string entry = slotKey(*key, link.slot);
+            if (keys.contains(entry)) continue;
+            if (!TRY(definitions_->hasCfg(key->pack, key->id))) {
+                TRY(add(std::move(entry)));
+                continue;
+            }
+            DefinitionRef other = TRY(definitions_->definition(*key));
+            if (const SlotConfig* next = other->slot(link.slot)) {
+                queue.push_back({other, other.get(), next});
+            } else {
+                TRY(add(std::move(entry)));
+            }
+        }
+    }
+    std::vector<std::uint32_t> ids;
+    for (const std::string& key : keys) ids.push_back(intern(key));
+    std::ranges::sort(ids);
+    return ids;
+}
+
+Result<const SlotCompatibility::SlotFacts*> SlotCompatibility::facts(const PartDefinition& definition,
+                                                                    const SlotConfig& slot) {
+    const SlotId id{&definition, &slot};
+    if (const auto known = facts_.find(id); known != facts_.end()) return &known->second;
+    SlotFacts facts;
+    facts.aliases = TRY(expand(definition, slot));
+    for (const SlotLink& link : slot.attach) {
+        auto key = definitions_->keyOf(definition.key.pack, link.resource);
+        if (!key) {
+            if (key.error().isPending()) return fail(key.error());
+            continue;  // an entry naming nothing matches nothing
+        }
+        facts.attach.push_back(intern(slotKey(*key, link.slot)));
+    }
+    // Keep the definition alive as long as its address is a key here
+    // (definitions are always shared: see DefinitionRef).
+    DefinitionRef held = definition.weak_from_this().lock();
+    if (!held) return fail("Part definition is not shared");
+    holders_.push_back(std::move(held));
+    return &facts_.emplace(id, std::move(facts)).first->second;
+}
+
+Result<std::set<std::string>> SlotCompatibility::slotAliases(const PartDefinition& definition,
+                                                             const SlotConfig& slot) {
+    const SlotFacts* known = TRY(facts(definition, slot));
+    std::set<std::string> keys;
+    for (std::uint32_t id : known->aliases) keys.insert(keys_[id]);
+    return keys;
+}
+
+Result<bool> SlotCompatibility::pointsTo(const PartDefinition& a, const SlotConfig& slotA, const PartDefinition& b,
+                                         const SlotConfig& slotB) {
+    if (slotA.attach.empty()) return false;
+    const SlotFacts* from = TRY(facts(a, slotA));
+    const SlotFacts* to = TRY(facts(b, slotB));
+    return std::ranges::any_of(from->attach, [to](std::uint32_t key) {
+        return std::ranges::binary_search(to->aliases, key);
+    });
+}
+
+Result<bool> SlotCompatibility::compatibleSlots(const PartDefinition& a, const SlotConfig& slotA,
+                                                const PartDefinition& b, const SlotConfig& slotB) {
+    if (TRY(pointsTo(a, slotA, b, slotB))) return true;
+    return pointsTo(b, slotB, a, slotA);
+}
+
+}  // namespace velk::vehicle
