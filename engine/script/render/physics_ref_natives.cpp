@@ -1,6 +1,7 @@
 // java.util.resource.PhysicsRef as world boxes: static collision boxes
 // placed in the world tree. The boxes below a shown map are in its collision.
 #include <cmath>
+#include <optional>
 
 #include "engine/script/natives/native_support.h"
 #include "engine/script/objects/object_native_support.h"
@@ -73,11 +74,39 @@ Result<JavaValue> destroy(NativeCall& call, ScriptRender& render) {
     return JavaValue::voidValue();
 }
 
+// A box under an OSD group is the on-screen display's (a mouse-picking
+// target); every native on a handle holding one goes there too.
+std::optional<Result<JavaValue>> osdBox(std::string_view method, NativeCall& call, ScriptRender& render,
+                                        NativeEnvironment& environment) {
+    OsdHooks* osd = render.osdHooks();
+    if (method == "createBox") {
+        const JavaValue& owner = call.arguments[0];
+        if (osd) {
+            if (!osd->isOsdOwner(owner)) return std::nullopt;
+            return osd->boxNative(method, call);
+        }
+        if (classNameOf(environment, owner) == kOsdGroupClass) {
+            return Result<JavaValue>(fail("PhysicsRef OSD backend is not connected"));
+        }
+        return std::nullopt;
+    }
+    if (osd && osd->holdsBox(call.receiver)) return osd->boxNative(method, call);
+    return std::nullopt;
+}
+
 }  // namespace
 
-Result<void> registerPhysicsRefNatives(NativeRegistry& registry, NativeEnvironment&, ScriptRender& render) {
+Result<void> registerPhysicsRefNatives(NativeRegistry& registry, NativeEnvironment& environment,
+                                       ScriptRender& render) {
     const auto add = [&](std::string_view method, std::vector<std::string_view> types, object_natives::Body body) {
-        return object_natives::add(registry, kPhysicsRefClass, method, std::move(types), std::move(body));
+        return object_natives::add(
+            registry, kPhysicsRefClass, method, std::move(types),
+            [&render, &environment, method, body = std::move(body)](NativeCall& call) -> Result<JavaValue> {
+                if (std::optional<Result<JavaValue>> osd = osdBox(method, call, render, environment)) {
+                    return std::move(*osd);
+                }
+                return body(call);
+            });
     };
     TRY(add("createBox", {"ResourceRef", "float", "float", "float", "String"},
             [&render](NativeCall& call) { return createBox(call, render); }));

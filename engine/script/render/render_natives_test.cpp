@@ -631,3 +631,75 @@ TEST_F(RenderNatives, BoxesBelowTheShownMapAreInItsCollisionAtTheirWorldPlace) {
 
 }  // namespace
 }  // namespace velk::script
+
+namespace velk::script {
+namespace {
+
+// The on-screen display's side of the hooks, recording what reaches it.
+class RecordingOsd final : public render::OsdHooks {
+public:
+    std::vector<std::string> calls;
+    const java::JavaObject* box = nullptr;
+    const java::JavaObject* followed = nullptr;
+    bool isOsdOwner(const JavaValue& owner) override {
+        return owner.object() && owner.object()->className == intern(render::kOsdGroupClass);
+    }
+    bool holdsBox(const JavaValue& receiver) override { return receiver.object() && receiver.object() == box; }
+    Result<JavaValue> boxNative(std::string_view method, NativeCall& call) override {
+        calls.push_back(std::string(method));
+        if (method == "createBox") box = call.receiver.object();
+        return JavaValue::voidValue();
+    }
+    bool instanceMoved(const JavaValue& receiver, const geometry::Vec3& position) override {
+        calls.push_back("moved " + std::to_string(int(position.x)) + " " + std::to_string(int(position.y)));
+        return receiver.object() == followed;
+    }
+};
+
+TEST_F(RenderNatives, BoxesUnderAnOsdGroupGoToTheOsd) {
+    const JavaValue group = handle(render::kOsdGroupClass);
+    MUST(store.ensureNode(group));
+    const JavaValue box = handle(kPhysicsRef);
+    const std::vector<JavaValue> sizes = {group, JavaValue::floating(1), JavaValue::floating(1),
+                                          JavaValue::floating(1), JavaValue::text("Start")};
+    // Without the OSD connected, a group's box is refused and no world box is made.
+    EXPECT_EQ(describe(call(box, kPhysicsRef, "createBox", sizes)), "error: PhysicsRef OSD backend is not connected");
+    EXPECT_EQ(render.boxCount(), 0u);
+
+    RecordingOsd osd;
+    render.setOsdHooks(&osd);
+    EXPECT_EQ(describe(call(box, kPhysicsRef, "createBox", sizes)), "void");
+    EXPECT_EQ(describe(call(box, kPhysicsRef, "setMatrix", {vector(1, 2, 3), ypr(0, 0, 0)})), "void");
+    EXPECT_EQ(describe(call(box, kPhysicsRef, "destroy", {})), "void");
+    EXPECT_EQ(osd.calls, (std::vector<std::string>{"createBox", "setMatrix", "destroy"}));
+    EXPECT_EQ(render.boxCount(), 0u);
+
+    // A box under any other owner stays the world's.
+    const JavaValue worldBox = handle(kPhysicsRef);
+    EXPECT_EQ(describe(call(worldBox, kPhysicsRef, "createBox",
+                            {gameObject(), JavaValue::floating(1), JavaValue::floating(1), JavaValue::floating(1),
+                             JavaValue::text("wall")})),
+              "void");
+    EXPECT_EQ(render.boxCount(), 1u);
+    EXPECT_EQ(osd.calls.size(), 3u);
+}
+
+TEST_F(RenderNatives, SetMatrixMovesTheTextThatFollowsAHandle) {
+    RecordingOsd osd;
+    render.setOsdHooks(&osd);
+    const JavaValue followed = handle(kRenderRef);
+    osd.followed = followed.object();
+    // No render instance, but a text follows: the call succeeds.
+    EXPECT_EQ(describe(renderRef(followed, "setMatrix", {vector(4, 5, 6), ypr(0, 0, 0)})), "void");
+    // Nobody follows this one: the usual failure.
+    EXPECT_EQ(describe(renderRef(handle(kRenderRef), "setMatrix", {vector(1, 1, 1), ypr(0, 0, 0)})),
+              "error: RenderRef.setMatrix has no render instance");
+    // A real instance moves and its follower is told too.
+    const JavaValue placed = instance(gameObject());
+    EXPECT_EQ(describe(renderRef(placed, "setMatrix", {vector(7, 8, 9), ypr(0, 0, 0)})), "void");
+    EXPECT_EQ(osd.calls, (std::vector<std::string>{"moved 4 5", "moved 1 1", "moved 7 8"}));
+    EXPECT_EQ(sink.last().position, (std::array<float, 3>{7, 8, 9}));
+}
+
+}  // namespace
+}  // namespace velk::script

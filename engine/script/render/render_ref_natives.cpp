@@ -49,6 +49,12 @@ Result<JavaValue> create(NativeCall& call, ScriptRender& render, const NativeEnv
 
 Result<JavaValue> setMatrix(NativeCall& call, ScriptRender& render) {
     RenderInstance* shown = render.instanceOf(call.receiver);
+    // A Text follows the instance it names as its `renderinst`, and moves
+    // even when that handle never became an instance.
+    if (OsdHooks* osd = render.osdHooks()) {
+        Result<geometry::Vec3> moved = vectorArgument(call.arguments[0]);
+        if (moved && osd->instanceMoved(call.receiver, *moved) && !shown) return none();
+    }
     if (!shown) return fail("RenderRef.setMatrix has no render instance");
     const geometry::Vec3 position = TRY(vectorArgument(call.arguments[0]));
     const geometry::Angles orientation = TRY(anglesArgument(call.arguments[1]));

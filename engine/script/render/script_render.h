@@ -20,6 +20,7 @@
 #include "engine/script/java/java_collector.h"
 #include "engine/script/objects/object_store.h"
 #include "engine/script/render/collision_binding.h"
+#include "engine/script/render/osd_hooks.h"
 #include "engine/script/render/render_changes.h"
 
 namespace velk::script::render {
@@ -100,6 +101,9 @@ public:
 
     void setFlareSink(FlareSink* sink) { flareSink_ = sink; }
     FlareSink* flareSink() const { return flareSink_; }
+    // The on-screen display's hooks (none: OSD boxes fail, no text follows).
+    void setOsdHooks(OsdHooks* hooks) { osdHooks_ = hooks; }
+    OsdHooks* osdHooks() const { return osdHooks_; }
     void setSceneLightSink(SceneLightSink* sink) { lightSink_ = sink; }
     void setSceneLight(const SceneLight& light);
     const std::optional<SceneLight>& sceneLight() const { return light_; }
@@ -185,6 +189,7 @@ private:
     GameObjectStore& store_;
     RenderChangeSink& sink_;
     FlareSink* flareSink_ = nullptr;
+    OsdHooks* osdHooks_ = nullptr;
     SceneLightSink* lightSink_ = nullptr;
     std::optional<SceneLight> light_;
     GameObjectStore::ListenerId destroyListener_ = 0;
