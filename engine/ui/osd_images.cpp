@@ -1,0 +1,185 @@
+#include "engine/ui/osd_images.h"
+
+#include <charconv>
+#include <format>
+#include <set>
+
+#include "engine/base/ascii.h"
+#include "engine/data/entry_properties.h"
+#include "engine/formats/dds_decoder.h"
+#include "engine/formats/ptx_reader.h"
+#include "engine/formats/tga_decoder.h"
+#include "engine/ui/png_encoder.h"
+
+namespace velk::ui {
+
+namespace {
+
+bool startsWith(Bytes bytes, std::initializer_list<std::uint8_t> magic) {
+    return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+}
+
+bool endsWithNoCase(std::string_view text, std::string_view suffix) {
+    if (text.size() < suffix.size()) return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        char c = text[text.size() - suffix.size() + i];
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c != suffix[i]) return false;
+    }
+    return true;
+}
+
+// "0x" and hex digits, as a "texture" key names another entry.
+std::optional<std::uint32_t> hexId(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return std::nullopt;
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data() + 2, text.data() + text.size(), value, 16);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> imageForDisplay(std::string_view path, Bytes bytes) {
+    if (startsWith(bytes, {0x89, 'P', 'N', 'G'}) || startsWith(bytes, {0xFF, 0xD8, 0xFF})) {
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }
+    if (startsWith(bytes, {'D', 'D', 'S', ' '})) return encodePng(TRY(decodeDdsRgba(bytes)));
+    if (endsWithNoCase(path, ".ptx")) {
+        // The page's image decoder reads the JPEG; the core has none.
+        const PtxImage ptx = TRY(parsePtx(bytes));
+        const PtxSpan color = ptx.fullLevel().color;
+        const auto start = bytes.begin() + color.offset;
+        return std::vector<std::uint8_t>(start, start + color.size);
+    }
+    if (endsWithNoCase(path, ".tga")) return encodePng(TRY(decodeTga(bytes)));
+    return fail("unsupported image file " + std::string(path));
+}
+
+struct OsdImages::Load {
+    std::uint32_t image = 0;
+    std::string pack;
+    std::uint32_t id = 0;  // the entry being looked at
+    std::set<std::uint32_t> seen;
+    int packReadsLeft = 16;
+};
+
+OsdImages::OsdImages(script::NativeEnvironment& environment) : environment_(environment) {}
+
+OsdImages::~OsdImages() = default;
+
+std::uint32_t OsdImages::imageFor(const std::string& pack, std::uint32_t id) {
+    const auto [place, fresh] = numbers_.try_emplace({pack, id}, static_cast<std::uint32_t>(numbers_.size() + 1));
+    if (!fresh) return place->second;
+    const std::uint32_t number = place->second;
+    images_[number] = Image{pack, id, OsdImageState::Loading, nullptr, {}};
+    auto load = std::make_shared<Load>();
+    load->image = number;
+    load->pack = pack;
+    load->id = id;
+    follow(load);
+    return number;
+}
+
+void OsdImages::follow(const std::shared_ptr<Load>& load) {
+    const auto image = images_.find(load->image);
+    if (image == images_.end()) return;
+    const std::string noSource = std::format("OSD resource {}:{} has no sourcefile", image->second.pack, image->second.id);
+    ResourceStore* resources = environment_.resources;
+    if (!resources) return settle(load->image, fail(noSource));
+
+    Result<ResolvedResource> resolved = resources->resource(load->pack, load->id);
+    if (!resolved && resolved.error().isPending() && environment_.fetch && load->packReadsLeft-- > 0) {
+        const std::string pack = resolved.error().pendingPath();
+        const CatalogueRecord* record = resources->catalogue().get(pack);
+        if (record) {
+            // Loads that wait for the same pack share its one read.
+            std::vector<std::shared_ptr<Load>>& waiting = packWaiters_[pack];
+            waiting.push_back(load);
+            if (waiting.size() > 1) return;
+            std::weak_ptr<bool> alive = alive_;
+            environment_.fetch(record->path, [this, alive, pack](Result<std::vector<std::uint8_t>> bytes) {
+                if (alive.expired()) return;
+                environment_.resources->settlePack(pack, std::move(bytes));
+                const std::vector<std::shared_ptr<Load>> woken = std::move(packWaiters_[pack]);
+                packWaiters_.erase(pack);
+                for (const auto& each : woken) follow(each);
+            });
+            return;
+        }
+    }
+    if (!resolved) return settle(load->image, fail(noSource + ": " + resolved.error().message()));
+
+    load->seen.insert(load->id);
+    const EntryProperties properties = parseEntryProperties(resolved->entry->data);
+    if (std::optional<std::string> source = properties.first("sourcefile"); source && !source->empty()) {
+        return read(load, *source);
+    }
+    const std::optional<std::string> texture = properties.first("texture");
+    const std::optional<std::uint32_t> next = texture ? hexId(*texture) : std::nullopt;
+    // A chain that comes back to an entry it saw, or goes on too long, ends here.
+    if (!next || load->seen.contains(*next) || load->seen.size() > kImageChainSteps) {
+        return settle(load->image, fail(noSource));
+    }
+    load->id = *next;
+    follow(load);
+}
+
+void OsdImages::read(const std::shared_ptr<Load>& load, const std::string& path) {
+    const auto image = images_.find(load->image);
+    if (image == images_.end()) return;
+    const std::string prefix = std::format("OSD resource {}:{}: ", image->second.pack, image->second.id);
+    if (!environment_.resources || !environment_.fetch) return settle(load->image, fail(prefix + "no game files"));
+    Result<const CatalogueRecord*> record = environment_.resources->catalogue().resolve(path);
+    if (!record) return settle(load->image, fail(prefix + record.error().message()));
+    std::weak_ptr<bool> alive = alive_;
+    const std::uint32_t number = load->image;
+    environment_.fetch((*record)->path, [this, alive, number, prefix, path](Result<std::vector<std::uint8_t>> bytes) {
+        if (alive.expired()) return;
+        if (!bytes) return settle(number, fail(prefix + bytes.error().message()));
+        Result<std::vector<std::uint8_t>> shown = imageForDisplay(path, *bytes);
+        if (!shown) return settle(number, fail(prefix + shown.error().message()));
+        settle(number, std::move(shown));
+    });
+}
+
+void OsdImages::settle(std::uint32_t number, Result<std::vector<std::uint8_t>> bytes) {
+    const auto image = images_.find(number);
+    if (image == images_.end()) return;
+    if (bytes) {
+        image->second.state = OsdImageState::Ready;
+        image->second.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
+    } else {
+        image->second.state = OsdImageState::Missing;
+        image->second.message = bytes.error().message();
+    }
+    if (settled_) settled_(number, image->second.state);
+}
+
+OsdImageState OsdImages::state(std::uint32_t number) const {
+    const auto image = images_.find(number);
+    return image == images_.end() ? OsdImageState::Missing : image->second.state;
+}
+
+Result<std::shared_ptr<const std::vector<std::uint8_t>>> OsdImages::bytes(std::uint32_t number) const {
+    const auto image = images_.find(number);
+    if (image == images_.end()) return fail(std::format("OSD image {} is unknown", number));
+    switch (image->second.state) {
+        case OsdImageState::Ready: return image->second.bytes;
+        case OsdImageState::Loading: return fail(std::format("OSD image {} is still loading", number));
+        case OsdImageState::Missing: return fail(image->second.message);
+    }
+    return fail(image->second.message);
+}
+
+void OsdImages::dispose() {
+    // Reads under way hold the old token and are dropped when they answer.
+    alive_ = std::make_shared<bool>(true);
+    images_.clear();
+    numbers_.clear();
+    packWaiters_.clear();
+}
+
+}  // namespace velk::ui

@@ -1,0 +1,77 @@
+// The on-screen display's images. An image is named by a pack and a resource
+// id, and gets a number the page asks its bytes by. Finding the picture: the
+// entry's "sourcefile" names the image file; otherwise its "texture" key
+// ("0x" and hex digits) names another entry of the same pack to look at, at
+// most 8 steps and never the same entry twice. DDS and TGA files are decoded
+// here and handed on as PNG; PNG and JPEG files go as they are, and a PTX
+// texture as its full-size colour JPEG. Each image loads once; reads go
+// through the game's file requests, so an image is "loading" until its files
+// arrive.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/result.h"
+#include "engine/script/natives/native_environment.h"
+#include "engine/ui/osd_changes.h"
+
+namespace velk::ui {
+
+inline constexpr int kImageChainSteps = 8;
+
+// What an image file is shown as: PNG bytes, or the file itself.
+Result<std::vector<std::uint8_t>> imageForDisplay(std::string_view path, Bytes bytes);
+
+class OsdImages {
+public:
+    // The environment's resources and reads outlive this object.
+    explicit OsdImages(script::NativeEnvironment& environment);
+    ~OsdImages();
+    OsdImages(const OsdImages&) = delete;
+    OsdImages& operator=(const OsdImages&) = delete;
+
+    // Told when an image's load ends (ready or missing); the load may end
+    // inside imageFor when every read answers at once.
+    void onSettled(std::function<void(std::uint32_t image, OsdImageState state)> settled) {
+        settled_ = std::move(settled);
+    }
+
+    // The number of (pack, id) (from 1); the first ask starts the load.
+    std::uint32_t imageFor(const std::string& pack, std::uint32_t id);
+    OsdImageState state(std::uint32_t image) const;
+    // The bytes to show, or the load's message ("OSD image {n} is still
+    // loading", "OSD image {n} is unknown" before and without one).
+    Result<std::shared_ptr<const std::vector<std::uint8_t>>> bytes(std::uint32_t image) const;
+    std::size_t size() const { return images_.size(); }
+
+    // Frees every image; loads under way are dropped.
+    void dispose();
+
+private:
+    struct Image {
+        std::string pack;
+        std::uint32_t id = 0;
+        OsdImageState state = OsdImageState::Loading;
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+        std::string message;
+    };
+    struct Load;
+
+    void follow(const std::shared_ptr<Load>& load);
+    void read(const std::shared_ptr<Load>& load, const std::string& path);
+    void settle(std::uint32_t image, Result<std::vector<std::uint8_t>> bytes);
+
+    script::NativeEnvironment& environment_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::map<std::pair<std::string, std::uint32_t>, std::uint32_t> numbers_;
+    std::map<std::uint32_t, Image> images_;
+    std::map<std::string, std::vector<std::shared_ptr<Load>>> packWaiters_;  // by the pack being read
+    std::function<void(std::uint32_t, OsdImageState)> settled_;
+};
+
+}  // namespace velk::ui
