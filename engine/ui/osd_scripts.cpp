@@ -1,0 +1,236 @@
+#include "engine/ui/osd_scripts.h"
+
+#include <cmath>
+
+#include "engine/script/natives/native_support.h"
+
+namespace velk::ui {
+
+using java::intern;
+using java::JavaObject;
+using java::JavaValue;
+
+namespace {
+
+// Boxes and rectangles are hidden unless their group says otherwise; texts shown.
+constexpr double kTextActiveDefault = 1;
+constexpr double kBoxActiveDefault = 0;
+// Labels of image buttons: the `label.txt` of a gadget that has a `rect`.
+constexpr std::string_view kGadgetLabel = "label";
+
+}  // namespace
+
+OsdScripts::OsdScripts(script::JavaRuntime& runtime, script::GameObjectStore& store,
+                       script::render::ScriptRender& render, OsdLayer& layer, OsdImages& images,
+                       script::render::RenderChangeSink& scene)
+    : runtime_(runtime), store_(store), render_(render), layer_(layer), images_(images), scene_(scene) {
+    java::cellCollector().addSideTable(this);
+    render_.setOsdHooks(this);
+    images_.onSettled([this](std::uint32_t image, OsdImageState state) {
+        const auto found = elementsByImage_.find(image);
+        if (found == elementsByImage_.end()) return;
+        for (const OsdElementId element : found->second) {
+            if (const auto record = layer_.record(element); record && record->image == image) {
+                layer_.setImage(element, image, state);
+            }
+        }
+        elementsByImage_.erase(found);
+    });
+}
+
+OsdScripts::~OsdScripts() {
+    dispose();
+    java::cellCollector().removeSideTable(this);
+}
+
+// ---- script values ----
+
+JavaValue OsdScripts::field(const JavaValue& object, std::string_view name) const {
+    JavaObject* target = object.object();
+    if (!target) return JavaValue();
+    const JavaValue* value = target->find(intern(name));
+    return value ? *value : JavaValue();
+}
+
+double OsdScripts::numberField(const JavaValue& object, std::string_view name, double fallback) const {
+    JavaObject* target = object.object();
+    const JavaValue* value = target ? target->find(intern(name)) : nullptr;
+    if (!value || !value->isNumber()) return fallback;
+    return value->number();
+}
+
+bool OsdScripts::isA(const JavaValue& value, std::string_view className) {
+    return value.object() && runtime_.isInstance(value, intern(className));
+}
+
+JavaValue OsdScripts::osdOf(const JavaValue& owner) const {
+    const JavaValue osd = field(owner, "osd");
+    return osd.object() ? osd : owner;
+}
+
+ViewportLayout OsdScripts::layoutOf(const JavaValue& owner) {
+    JavaValue viewport = field(osdOf(owner), "vp");
+    if (!viewport.object()) viewport = field(owner, "vp");
+    const script::ObjectNode* node = viewport.object() ? store_.nodeOf(viewport) : nullptr;
+    const script::render::ViewportRecord* record = node ? render_.viewport(node->id) : nullptr;
+    if (!record) return ViewportLayout{};
+    return ViewportLayout{double(record->priority), record->left, record->top, record->width, record->height};
+}
+
+OsdScripts::OsdValues OsdScripts::osdValues(const JavaValue& osd) const {
+    return OsdValues{numberField(osd, "vpAspect", 1), numberField(osd, "vpWidth", 1), numberField(osd, "vpHeight", 1)};
+}
+
+bool OsdScripts::ruleShows(const JavaValue& group, double defaultActive) const {
+    if (!group.object()) return false;
+    if (numberField(group, "active", defaultActive) == 0) return false;
+    const JavaValue camera = field(osdOf(group), "cam");
+    return !camera.isNull() && camera.kind() != java::PayloadKind::Void && camera.object();
+}
+
+void OsdScripts::watch(JavaObject* object) {
+    if (!object) return;
+    java::cellCollector().watch(object);
+}
+
+// ---- lookups ----
+
+OsdScripts::TextState* OsdScripts::text(const JavaObject* object) {
+    const auto found = texts_.find(object);
+    return found == texts_.end() ? nullptr : &found->second;
+}
+
+std::optional<OsdElementId> OsdScripts::textElement(const JavaObject* object) const {
+    const auto found = texts_.find(object);
+    if (found == texts_.end()) return std::nullopt;
+    return found->second.element;
+}
+
+std::optional<OsdElementId> OsdScripts::boxElement(const JavaObject* object) const {
+    const auto found = boxes_.find(object);
+    if (found == boxes_.end() || !found->second.element) return std::nullopt;
+    return found->second.element;
+}
+
+std::optional<OsdElementId> OsdScripts::rectangleElement(script::NodeId node) const {
+    const auto found = rectangles_.find(node);
+    if (found == rectangles_.end()) return std::nullopt;
+    return found->second;
+}
+
+const JavaObject* OsdScripts::boxOfElement(OsdElementId element) const {
+    const auto found = boxByElement_.find(element);
+    return found == boxByElement_.end() ? nullptr : found->second;
+}
+
+// ---- the periodic sync ----
+
+void OsdScripts::sync() {
+    std::unordered_set<const JavaObject*> buttonLabels;
+    for (auto& [object, box] : boxes_) {
+        if (!box.element) continue;
+        const bool shown = ruleShows(box.group ? JavaValue::object(box.group) : JavaValue(), kBoxActiveDefault);
+        layer_.setRuleVisible(box.element, shown);
+        // A drag whose box went out of sight ends.
+        if (!shown && capturedSlider_ == object) {
+            capturedSlider_ = nullptr;
+            pendingDrag_.reset();
+        }
+        if (!box.group) continue;
+        const JavaValue gadget = gadgetOf(box, object);
+        if (!gadget.object() || !field(gadget, "rect").object()) continue;
+        const JavaValue label = field(field(gadget, kGadgetLabel), "txt");
+        if (label.object()) buttonLabels.insert(label.object());
+    }
+    for (auto& [object, state] : texts_) {
+        layer_.setRuleVisible(state.element, ruleShows(state.owner ? JavaValue::object(state.owner) : JavaValue(),
+                                                       kTextActiveDefault));
+        // The labels of image buttons sit a little lower.
+        layer_.setLabelMargin(state.element, buttonLabels.contains(object));
+    }
+    for (const auto& [node, element] : rectangles_) {
+        const script::ObjectNode* instance = store_.node(node);
+        const script::ObjectNode* parent = instance ? store_.node(instance->parent) : nullptr;
+        const JavaValue group = parent ? store_.handleOf(parent->id) : JavaValue();
+        // Mouse pointer rectangles are not a group's: they stay as they are.
+        if (!isA(group, script::render::kOsdGroupClass)) continue;
+        layer_.setRuleVisible(element, ruleShows(group, kBoxActiveDefault));
+    }
+}
+
+// ---- lifetimes ----
+
+void OsdScripts::forget(java::Cell* cell) {
+    const auto* object = static_cast<const JavaObject*>(cell);
+    if (texts_.contains(object)) dropText(object);
+    if (boxes_.contains(object)) dropBox(object);
+    if (owners_.erase(object)) {
+        // Elements whose group went can no longer be shown.
+        for (auto& [text, state] : texts_) {
+            if (state.owner == object) {
+                state.owner = nullptr;
+                layer_.setRuleVisible(state.element, false);
+            }
+        }
+        for (auto& [phy, box] : boxes_) {
+            if (box.group == object) {
+                box.group = nullptr;
+                if (box.element) layer_.setRuleVisible(box.element, false);
+            }
+        }
+    }
+    if (capturedSlider_ == object) capturedSlider_ = nullptr;
+}
+
+void OsdScripts::dropText(const JavaObject* object) {
+    const auto found = texts_.find(object);
+    if (found == texts_.end()) return;
+    layer_.remove(found->second.element);
+    texts_.erase(found);
+}
+
+void OsdScripts::dropBox(const JavaObject* object) {
+    const auto found = boxes_.find(object);
+    if (found == boxes_.end()) return;
+    if (found->second.element) {
+        layer_.remove(found->second.element);
+        boxByElement_.erase(found->second.element);
+    }
+    boxes_.erase(found);
+    if (capturedSlider_ == object) capturedSlider_ = nullptr;
+}
+
+void OsdScripts::dispose() {
+    *alive_ = false;
+    alive_ = std::make_shared<bool>(true);
+    if (render_.osdHooks() == this) render_.setOsdHooks(nullptr);
+    texts_.clear();
+    boxes_.clear();
+    boxByElement_.clear();
+    rectangles_.clear();
+    elementsByImage_.clear();
+    owners_.clear();
+    video_.reset();
+    sliderSteps_.clear();
+    pendingDrag_.reset();
+    capturedSlider_ = nullptr;
+    layer_.dispose();
+    images_.dispose();
+}
+
+void OsdScripts::fail(const std::string& message) {
+    if (report_) report_("OSD click: " + message);
+}
+
+void OsdScripts::call(const JavaValue& receiver, std::string_view method, std::vector<JavaValue> arguments,
+                      std::function<void()> then) {
+    std::weak_ptr<bool> alive = alive_;
+    runtime_.environment().callAsync(receiver, method, std::move(arguments),
+                                     [this, alive, then = std::move(then)](Result<JavaValue> result) {
+                                         if (alive.expired()) return;
+                                         if (!result) fail(result.error().message());
+                                         if (then) then();
+                                     });
+}
+
+}  // namespace velk::ui

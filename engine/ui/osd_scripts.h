@@ -1,0 +1,197 @@
+// The game's script framework on the OSD layer: the natives of
+// java.render.Text, java.render.Viewport (beyond create) and
+// java.render.GfxEngine, PhysicsRef boxes under a java.render.Group as hit
+// targets, rectangle render instances as image rectangles, the background
+// video, and the way back: pointer clicks, enter and leave, slider drags,
+// arrow-key steps and drops become the framework's own calls (click,
+// activateText, setValue ...), each an asynchronous invocation.
+//
+// Elements are keyed by the script objects they stand for and go when those
+// objects go. Every 50 ms sync() applies the visibility rule: an element is
+// shown when its group's `active` is not 0 and its group's Osd has a `cam`.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/base/result.h"
+#include "engine/script/java/java_collector.h"
+#include "engine/script/java_runtime.h"
+#include "engine/script/objects/object_store.h"
+#include "engine/script/render/osd_hooks.h"
+#include "engine/script/render/render_changes.h"
+#include "engine/script/render/script_render.h"
+#include "engine/ui/osd_images.h"
+#include "engine/ui/osd_layer.h"
+
+namespace velk::ui {
+
+// Hands render changes on to a sink set later (the OSD filter is made after
+// the render state it reads, which announces into this relay).
+class RenderChangeRelay final : public script::render::RenderChangeSink {
+public:
+    explicit RenderChangeRelay(script::render::RenderChangeSink& fallback) : target_(&fallback) {}
+    void setTarget(script::render::RenderChangeSink& target) { target_ = &target; }
+    void renderChanged(const script::render::RenderInstanceRecord& record) override { target_->renderChanged(record); }
+
+private:
+    script::render::RenderChangeSink* target_;
+};
+
+enum class OsdPointerKind : std::int32_t { Click = 0, Enter = 1, Leave = 2 };
+enum class OsdSliderPhase : std::int32_t { Press = 0, Move = 1, Release = 2 };
+
+class OsdScripts final : public script::render::OsdHooks,
+                         public script::render::RenderChangeSink,
+                         private java::CellSideTable {
+public:
+    // Everything given outlives this object. Render changes the OSD does not
+    // take go on to `scene`.
+    OsdScripts(script::JavaRuntime& runtime, script::GameObjectStore& store, script::render::ScriptRender& render,
+               OsdLayer& layer, OsdImages& images, script::render::RenderChangeSink& scene);
+    ~OsdScripts() override;
+    OsdScripts(const OsdScripts&) = delete;
+    OsdScripts& operator=(const OsdScripts&) = delete;
+
+    // Registers the Text, Viewport and GfxEngine natives.
+    Result<void> registerNatives(script::NativeRegistry& registry);
+    // Where failed pointer callbacks are reported ("OSD click: {message}").
+    void onError(std::function<void(std::string)> report) { report_ = std::move(report); }
+    // Where the mouse cursor hears of pointer enter (15) and leave (16).
+    void onCursorEvent(std::function<void(std::int32_t)> cursor) { cursor_ = std::move(cursor); }
+
+    // ---- from the page ----
+    void pointer(OsdElementId element, OsdPointerKind kind);
+    void slider(OsdElementId element, OsdSliderPhase phase, double viewX);
+    // An arrow key on a focused slider: -1 decrease(), +1 increase(), one after the other.
+    void sliderStep(OsdElementId element, int direction);
+    void drop(OsdElementId target, OsdElementId item);
+    void videoEnded(OsdElementId element, bool failed);
+
+    // The 50 ms sync: the visibility rule, slider drags of hidden boxes end,
+    // and the labels of image buttons are marked.
+    void sync();
+    // Forgets every element and script object (the runtime goes).
+    void dispose();
+
+    // ---- what the natives keep (tests, tools) ----
+    std::optional<OsdElementId> textElement(const java::JavaObject* text) const;
+    std::optional<OsdElementId> boxElement(const java::JavaObject* box) const;
+    std::optional<OsdElementId> rectangleElement(script::NodeId node) const;
+    std::optional<OsdElementId> videoElement() const { return video_; }
+
+    // ---- render hooks ----
+    bool isOsdOwner(const java::JavaValue& owner) override;
+    bool holdsBox(const java::JavaValue& receiver) override;
+    Result<java::JavaValue> boxNative(std::string_view method, script::NativeCall& call) override;
+    bool instanceMoved(const java::JavaValue& receiver, const script::geometry::Vec3& position) override;
+    // Rectangles and decal buttons are the OSD's; the rest goes to the scene.
+    void renderChanged(const script::render::RenderInstanceRecord& record) override;
+
+    // Values read off an Osd for placing its boxes and rectangles.
+    struct OsdValues {
+        double vpAspect = 1;
+        double vpWidth = 1;
+        double vpHeight = 1;
+    };
+
+    // A Text native's work (osd_text_natives.cpp).
+    struct TextState {
+        OsdElementId element = 0;
+        java::JavaObject* owner = nullptr;  // the Group or Osd it was created in (watched)
+        std::uint32_t fontId = 0;
+        double baseSize = 0;  // the font's size
+        double fontPx = 0;
+        double x = 0, y = 0;  // in the owner's viewport
+        std::uint32_t argb = 0xFFFFFFFFu;
+        bool curtain = false;
+    };
+    struct BoxState {
+        java::JavaObject* group = nullptr;  // watched
+        double width = 0, height = 0;
+        std::string label;
+        std::optional<script::geometry::Vec3> position;
+        OsdElementId element = 0;  // 0 until placed
+        bool focused = false;
+    };
+
+private:
+    friend struct OsdNatives;
+
+    // Script values.
+    java::JavaValue field(const java::JavaValue& object, std::string_view name) const;
+    double numberField(const java::JavaValue& object, std::string_view name, double fallback) const;
+    bool isA(const java::JavaValue& value, std::string_view className);
+    java::JavaValue osdOf(const java::JavaValue& owner) const;
+    ViewportLayout layoutOf(const java::JavaValue& owner);
+    OsdValues osdValues(const java::JavaValue& osd) const;
+    bool ruleShows(const java::JavaValue& group, double defaultActive) const;
+
+    // Texts.
+    TextState* text(const java::JavaObject* object);
+    void placeText(const java::JavaObject* object, TextState& state);
+    void styleText(const java::JavaObject* object, TextState& state);
+    void dropText(const java::JavaObject* object);
+    // Places every text and box again (a viewport changed).
+    void replaceAll();
+
+    // Boxes.
+    void placeBox(BoxState& box, const java::JavaObject* owner);
+    void dropBox(const java::JavaObject* object);
+    const java::JavaObject* boxOfElement(OsdElementId element) const;
+    java::JavaValue gadgetOf(const BoxState& box, const java::JavaObject* phy);
+    java::JavaValue sliderOf(const java::JavaObject* phy, const BoxState& box);
+
+    // Pointer work.
+    void click(const java::JavaObject* phy, BoxState& box);
+    void enter(const java::JavaObject* phy, BoxState& box);
+    void leave(const java::JavaObject* phy, BoxState& box);
+    void applyDisabledColour(const java::JavaValue& gadget);
+    void runSliderQueue();
+    void call(const java::JavaValue& receiver, std::string_view method, std::vector<java::JavaValue> arguments,
+              std::function<void()> then = {});
+    void fail(const std::string& message);
+
+    // Rectangles.
+    bool offerRectangle(const script::render::RenderInstanceRecord& record);
+
+    void watch(java::JavaObject* object);
+    void forget(java::Cell* cell) override;
+
+    script::JavaRuntime& runtime_;
+    script::GameObjectStore& store_;
+    script::render::ScriptRender& render_;
+    OsdLayer& layer_;
+    OsdImages& images_;
+    script::render::RenderChangeSink& scene_;
+    std::function<void(std::string)> report_;
+    std::function<void(std::int32_t)> cursor_;
+
+    std::unordered_map<const java::JavaObject*, TextState> texts_;
+    std::unordered_map<const java::JavaObject*, BoxState> boxes_;
+    std::unordered_map<OsdElementId, const java::JavaObject*> boxByElement_;
+    std::map<script::NodeId, OsdElementId> rectangles_;
+    std::unordered_map<std::uint32_t, std::vector<OsdElementId>> elementsByImage_;
+    std::unordered_set<const java::JavaObject*> owners_;  // groups and Osds elements were made in
+    std::optional<OsdElementId> video_;
+
+    // Slider work runs one step at a time; only the latest drag position waits.
+    struct SliderStep {
+        const java::JavaObject* phy = nullptr;
+        std::optional<double> stageX;  // a drag position, else an arrow step
+        int direction = 0;
+    };
+    std::deque<SliderStep> sliderSteps_;
+    std::optional<SliderStep> pendingDrag_;
+    const java::JavaObject* capturedSlider_ = nullptr;
+    bool sliderBusy_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace velk::ui
