@@ -144,6 +144,13 @@ public class StringInput extends Gadget {
     public void sendMessage() { osd.log = osd.log + "input " + inputString + ";"; }
 }
 )java"},
+    {"render/osd/Label.java", R"java(package java.render.osd;
+import java.render.*;
+public class Label {
+    public Text txt;
+    public Label() {}
+}
+)java"},
     {"render/osd/FileRequesterDialog.java", R"java(package java.render.osd.dialog;
 public class FileRequesterDialog {
     public FileRequesterDialog() {}
