@@ -9,6 +9,9 @@
 #include "engine/abi/data_handles.h"
 #include "engine/game/file_requests.h"
 #include "engine/game/game_runtime.h"
+#include "engine/ui/osd_images.h"
+#include "engine/ui/osd_layer.h"
+#include "engine/ui/osd_scripts.h"
 
 namespace {
 
@@ -109,6 +112,49 @@ VelkStatus velk_game_focus_lost() {
     ActiveGame* game = activeGame().get();
     if (!game) return noGame();
     game->runtime->focusLost();
+    return answerBatch(*game);
+}
+
+VelkStatus velk_game_view_size(double widthPx, double heightPx) {
+    ActiveGame* game = activeGame().get();
+    if (!game) return noGame();
+    game->runtime->osdLayer().setViewSize(widthPx, heightPx);
+    return answerBatch(*game);
+}
+
+VelkStatus velk_game_osd_pointer(std::uint32_t element, std::int32_t kind) {
+    ActiveGame* game = activeGame().get();
+    if (!game) return noGame();
+    if (kind >= 0 && kind <= 2) game->runtime->osd().pointer(element, velk::ui::OsdPointerKind(kind));
+    return answerBatch(*game);
+}
+
+VelkStatus velk_game_osd_slider(std::uint32_t element, std::int32_t phase, double viewX) {
+    ActiveGame* game = activeGame().get();
+    if (!game) return noGame();
+    if (phase >= 0 && phase <= 2) game->runtime->osd().slider(element, velk::ui::OsdSliderPhase(phase), viewX);
+    return answerBatch(*game);
+}
+
+VelkStatus velk_game_osd_drop(std::uint32_t target, std::uint32_t item) {
+    ActiveGame* game = activeGame().get();
+    if (!game) return noGame();
+    game->runtime->osd().drop(target, item);
+    return answerBatch(*game);
+}
+
+VelkStatus velk_game_osd_image(std::uint32_t image) {
+    ActiveGame* game = activeGame().get();
+    if (!game) return noGame();
+    auto bytes = game->runtime->osdImages().bytes(image);
+    if (!bytes) return answerError(bytes);
+    return answer(std::string((*bytes)->begin(), (*bytes)->end()));
+}
+
+VelkStatus velk_game_video_ended(std::uint32_t element, std::int32_t failed) {
+    ActiveGame* game = activeGame().get();
+    if (!game) return noGame();
+    game->runtime->osd().videoEnded(element, failed != 0);
     return answerBatch(*game);
 }
 

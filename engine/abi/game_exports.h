@@ -13,7 +13,9 @@
 //    "scene": {...} (when a scene request was handed on),
 //    "exit": true (when System.exit() ran: POST /api/app/exit, then velk_game_exit_answered),
 //    "preventKey": true (after velk_game_key: suppress the key's default action),
-//    "camera": {...} | null (the script camera, when it changed; null: the engine keeps the camera)}
+//    "camera": {...} | null (the script camera, when it changed; null: the engine keeps the camera),
+//    "osd": [OSD element records, engine/ui/osd_changes.h] (when elements changed),
+//    "stage": {"left","top","width","height"} (the OSD stage in view pixels, when it changed)}
 // A call without a running game fails "No game is running".
 #pragma once
 
@@ -52,6 +54,21 @@ VELK_EXPORT("velk_game_pointer")
 VelkStatus velk_game_pointer(double viewX, double viewY, std::uint32_t buttons, double wheel);
 // The page lost the focus: every key is released.
 VELK_EXPORT("velk_game_focus_lost") VelkStatus velk_game_focus_lost();
+// The on-screen display. The game view's size in CSS pixels (the 16:9 stage is
+// fitted into it).
+VELK_EXPORT("velk_game_view_size") VelkStatus velk_game_view_size(double widthPx, double heightPx);
+// A pointer event on an OSD hit target: 0 click, 1 enter, 2 leave.
+VELK_EXPORT("velk_game_osd_pointer") VelkStatus velk_game_osd_pointer(std::uint32_t element, std::int32_t kind);
+// A slider drag on its hit target: 0 press, 1 move, 2 release, at view x in pixels.
+VELK_EXPORT("velk_game_osd_slider")
+VelkStatus velk_game_osd_slider(std::uint32_t element, std::int32_t phase, double viewX);
+// An OSD element dropped on another.
+VELK_EXPORT("velk_game_osd_drop") VelkStatus velk_game_osd_drop(std::uint32_t target, std::uint32_t item);
+// The bytes of an OSD image number (PNG, or the image file as it is for PNG
+// and JPEG files); fails with the load's message. Answers no batch.
+VELK_EXPORT("velk_game_osd_image") VelkStatus velk_game_osd_image(std::uint32_t image);
+// The background video element ended or failed to play.
+VELK_EXPORT("velk_game_video_ended") VelkStatus velk_game_video_ended(std::uint32_t element, std::int32_t failed);
 // Disposes the game; nothing when none runs. Answers nothing.
 VELK_EXPORT("velk_game_dispose") VelkStatus velk_game_dispose();
 }

@@ -66,4 +66,47 @@ TEST(GameExports, AGameAsksForItsFilesRunsOnTicksAndEndsOnAnUnansweredExit) {
     velk_data_source_release(source);
 }
 
+TEST(GameExports, OsdEventsAnswerTheBatchAndImagesTheirBytesOrMessage) {
+    const struct {
+        const char* name;
+        VelkStatus (*call)();
+    } events[] = {
+        {"view size", [] { return velk_game_view_size(1000, 1000); }},
+        {"pointer", [] { return velk_game_osd_pointer(7, 0); }},
+        {"slider", [] { return velk_game_osd_slider(7, 1, 10); }},
+        {"drop", [] { return velk_game_osd_drop(7, 8); }},
+        {"video ended", [] { return velk_game_video_ended(7, 1); }},
+        {"image", [] { return velk_game_osd_image(1); }},
+    };
+    for (const auto& event : events) {
+        SCOPED_TRACE(event.name);
+        ASSERT_EQ(event.call(), VELK_FAILED);
+        EXPECT_EQ(answer(), "No game is running");
+    }
+
+    const auto catalogue = velk::encodeCatalogue({{std::string(kInitPath), kInit.size()}});
+    const std::int32_t source = handleOf(velk_data_source_create(catalogue.data(), std::uint32_t(catalogue.size())));
+    const std::int32_t fs = handleOf(velk_vfs_create());
+    ASSERT_EQ(velk_game_start(source, fs, 0), VELK_OK);
+    ASSERT_EQ(velk_game_view_size(1000, 1000), VELK_OK);
+    EXPECT_TRUE(has(R"("stage":{"left":0,"top":218.75,"width":1000,"height":562.5})")) << answer();
+    // The same size again: the stage did not change.
+    ASSERT_EQ(velk_game_view_size(1000, 1000), VELK_OK);
+    EXPECT_FALSE(has(R"("stage")")) << answer();
+    // Events for elements that do not exist change nothing, and kinds out of range are ignored.
+    for (const auto& event : events) {
+        if (std::string_view(event.name) == "image") continue;
+        SCOPED_TRACE(event.name);
+        ASSERT_EQ(event.call(), VELK_OK);
+        EXPECT_TRUE(has(R"("state":"starting")")) << answer();
+        EXPECT_FALSE(has(R"("osd")")) << answer();
+    }
+    ASSERT_EQ(velk_game_osd_pointer(7, 9), VELK_OK);
+    ASSERT_EQ(velk_game_osd_image(1), VELK_FAILED);
+    EXPECT_EQ(answer(), "OSD image 1 is unknown");
+    ASSERT_EQ(velk_game_dispose(), VELK_OK);
+    velk_vfs_release(fs);
+    velk_data_source_release(source);
+}
+
 }  // namespace

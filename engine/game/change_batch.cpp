@@ -88,6 +88,15 @@ std::string batchJson(const ChangeBatch& batch) {
         out.key("camera");
         writeScriptCamera(out, *batch.camera);
     }
+    if (!batch.osd.empty()) {
+        out.key("osd").beginArray();
+        for (const ui::OsdElementRecord& record : batch.osd) ui::writeOsdRecord(out, record);
+        out.endArray();
+    }
+    if (batch.stage) {
+        out.key("stage");
+        ui::writeOsdStage(out, *batch.stage);
+    }
     out.endObject();
     return out.take();
 }

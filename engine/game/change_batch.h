@@ -14,6 +14,7 @@
 #include "engine/script/render/render_changes.h"
 #include "engine/script/render/script_render.h"
 #include "engine/ui/camera_motion.h"
+#include "engine/ui/osd_changes.h"
 
 namespace velk::game {
 
@@ -38,12 +39,15 @@ struct ChangeBatch {
     bool preventKey = false;            // the page suppresses the browser's default for the key it sent
     // The script camera, when it changed: null when the engine keeps the camera.
     std::optional<std::optional<ui::ScriptCamera>> camera;
+    std::vector<ui::OsdElementRecord> osd;  // latest state of each OSD element that changed
+    std::optional<ui::OsdStageRecord> stage;  // the OSD stage, when it changed
 };
 
 // {"state":…,"console":[{"time","level","message"}…],"render":[…],"files":[…],"scene":{…}?,
 //  "light":{"diffuse","ambient","specular"}?,"exit":true?,"preventKey":true?,
-//  "camera":{"id","position":[x,y,z],"look":[x,y,z],"fov","near","far","smooth","pathChase"}|null?}
-//  (light colours as 0xRRGGBB numbers)
+//  "camera":{"id","position":[x,y,z],"look":[x,y,z],"fov","near","far","smooth","pathChase"}|null?,
+//  "osd":[…]?,"stage":{…}?}
+//  (light colours as 0xRRGGBB numbers; OSD records and the stage as engine/ui/osd_changes.h writes them)
 std::string batchJson(const ChangeBatch& batch);
 // The request as the batch writes it:
 // {"key","map":{"pack","id"},"chassis":{"pack","id"}|null,"start":[x,y,z,yaw]|null,"car":[…]|null,"driving"}

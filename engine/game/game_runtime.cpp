@@ -52,13 +52,21 @@ Result<std::unique_ptr<GameRuntime>> GameRuntime::create(GameSetup setup) {
                                                                        const std::string& file) {
         return parts->configure(node, object, file);
     };
-    pieces.render = std::make_unique<script::render::ScriptRender>(*pieces.objects, pieces.renderChanges);
+    pieces.render = std::make_unique<script::render::ScriptRender>(*pieces.objects, pieces.renderRelay);
     pieces.render->setSceneLightSink(&pieces.light);
     TRY(script::render::registerRenderNatives(runtime.natives(), environment, *pieces.objects, *pieces.render));
     pieces.input = std::make_unique<ui::InputSystem>(runtime, *pieces.objects, environment.report);
     TRY(ui::registerInputNatives(runtime.natives(), *pieces.input));
     TRY(ui::registerControllerNatives(runtime.natives(), *pieces.input));
     TRY(vehicle::registerDynoNatives(runtime.natives()));
+    // The on-screen display over the render state: it takes rectangles and
+    // decal buttons out of the render changes before the scene sees them.
+    pieces.osdImages = std::make_unique<ui::OsdImages>(environment);
+    pieces.osd = std::make_unique<ui::OsdScripts>(runtime, *pieces.objects, *pieces.render, pieces.osdLayer,
+                                                  *pieces.osdImages, pieces.renderChanges);
+    pieces.renderRelay.setTarget(*pieces.osd);
+    pieces.osd->onError([self](std::string message) { self->report("error", std::move(message)); });
+    TRY(pieces.osd->registerNatives(runtime.natives()));
     // Without the game's own loading screen, its show() is the engine's to accept.
     if (game->mode_ == StartMode::Plain) TRY(script::registerLoadingScreenStub(runtime.natives(), environment));
 
@@ -93,6 +101,12 @@ script::GameObjectStore& GameRuntime::objects() { return *pieces_->objects; }
 
 ui::InputSystem& GameRuntime::input() { return *pieces_->input; }
 
+ui::OsdLayer& GameRuntime::osdLayer() { return pieces_->osdLayer; }
+
+ui::OsdImages& GameRuntime::osdImages() { return *pieces_->osdImages; }
+
+ui::OsdScripts& GameRuntime::osd() { return *pieces_->osd; }
+
 void GameRuntime::advanceTo(double nowMs) {
     script::TimerQueue& timers = *scripts().environment().timers;
     while (!disposed_) {
@@ -110,6 +124,8 @@ ChangeBatch GameRuntime::takeChanges() {
     batch_.render = pieces_->renderChanges.take();
     batch_.light = std::exchange(pieces_->light.latest, std::nullopt);
     takeCameraChange();
+    batch_.osd = pieces_->osdLayer.takeChanges();
+    batch_.stage = pieces_->osdLayer.takeStage();
     return std::exchange(batch_, ChangeBatch{});
 }
 
@@ -135,6 +151,7 @@ void GameRuntime::dispose() {
     if (pieces.ticks) pieces.ticks->stopAll();
     if (pieces.input) pieces.input->hotkeys().clear();
     if (pieces.scenePoll) pieces.scenePoll->tearDown();
+    if (pieces.osd) pieces.osd->dispose();
     if (pieces.render) pieces.render->dispose();
     if (pieces.objects) pieces.objects->dispose();
     if (pieces.scripts) pieces.scripts->runtime().dispose();

@@ -34,6 +34,9 @@ class JavaRuntime;
 
 namespace velk::ui {
 class InputSystem;
+class OsdLayer;
+class OsdImages;
+class OsdScripts;
 }  // namespace velk::ui
 
 namespace velk::game {
@@ -105,6 +108,11 @@ public:
     void keyEvent(std::string_view code, std::string_view key, std::uint32_t flags);
     void pointerEvent(double viewX, double viewY, std::uint32_t buttons, double wheel);
     void focusLost();
+    // The on-screen display: its layer (view size, elements), its images
+    // and the scripts' side (pointer, sliders, drops, video ends).
+    ui::OsdLayer& osdLayer();
+    ui::OsdImages& osdImages();
+    ui::OsdScripts& osd();
 
 private:
     struct Pieces;
@@ -128,6 +136,7 @@ private:
     // Ticks (game_ticks.cpp).
     void startTicks();
     void osdTick();
+    void osdSyncTick();
     bool inputTick();
     void animateTick();
     void scenePollTick();

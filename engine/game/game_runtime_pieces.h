@@ -14,6 +14,9 @@
 #include "engine/script/render/script_render.h"
 #include "engine/ui/camera_motion.h"
 #include "engine/ui/input_system.h"
+#include "engine/ui/osd_images.h"
+#include "engine/ui/osd_layer.h"
+#include "engine/ui/osd_scripts.h"
 #include "engine/vehicle/part_natives.h"
 
 namespace velk::game {
@@ -43,6 +46,10 @@ public:
 struct GameRuntime::Pieces {
     // Declared first, destroyed last: the natives announce into it.
     script::render::RenderChangeBatch renderChanges;
+    // The render natives announce through the relay, which the OSD takes
+    // over once it is made (rectangles and decal buttons never reach the scene).
+    ui::RenderChangeRelay renderRelay{renderChanges};
+    ui::OsdLayer osdLayer;
     BatchLightSink light;
     std::unique_ptr<script::GameScripts> scripts;
     std::unique_ptr<script::GameResourceScripts> resourceScripts;
@@ -52,6 +59,8 @@ struct GameRuntime::Pieces {
     std::unique_ptr<ui::InputSystem> input;  // keyboard, pointer, controllers, hotkeys
     ui::CameraMotion cameraMotion;
     std::optional<std::optional<ui::ScriptCamera>> sentCamera;  // the camera the last batch carried
+    std::unique_ptr<ui::OsdImages> osdImages;
+    std::unique_ptr<ui::OsdScripts> osd;  // the scripts' on-screen display
     std::unique_ptr<ReportingSceneBuilder> reportingBuilder;
     std::unique_ptr<ScenePoll> scenePoll;
     std::unique_ptr<PeriodicTasks> ticks;

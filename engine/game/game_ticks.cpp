@@ -40,7 +40,13 @@ void GameRuntime::startTicks() {
         scenePollTick();
         return true;
     });
+    ticks.every("osd-sync", kTickPeriodMs, [this] {
+        osdSyncTick();
+        return true;
+    });
 }
+
+void GameRuntime::osdSyncTick() { pieces_->osd->sync(); }
 
 void GameRuntime::osdTick() {
     // Wakes every script waiting on Frontend.render (the loading screen among
