@@ -10,6 +10,7 @@
 #include "engine/script/java_runtime.h"
 #include "engine/script/objects/object_store.h"
 #include "engine/ui/input_system.h"
+#include "engine/ui/osd_layer.h"
 
 namespace velk::game {
 namespace {
@@ -803,6 +804,101 @@ TEST(GameRuntime, TheBatchCarriesTheScriptCameraWhenItChanges) {
     ASSERT_TRUE(hidden.camera.has_value());
     EXPECT_FALSE(hidden.camera->has_value()) << "the engine takes the camera back";
     EXPECT_NE(batchJson(hidden).find(R"("camera":null)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velk::game
+
+namespace velk::game {
+namespace {
+
+// A menu of the scripts' own: an Osd on screen, a group, a title text and a
+// rectangle render instance in the group.
+constexpr std::string_view kMenuClasses[][2] = {
+    {"system/scripts/render/src/Osd.java", R"java(package java.render;
+import java.util.resource.*;
+public class Osd extends ResourceRef { public Object cam; }
+)java"},
+    {"system/scripts/render/src/Group.java", R"java(package java.render;
+import java.util.resource.*;
+public class Group extends ResourceRef { public Osd osd; public int active = 1; public Group( Osd o ) { osd = o; } }
+)java"},
+    {"system/scripts/render/src/Text.java", R"java(package java.render;
+import java.util.resource.*;
+public class Text extends ResourceRef
+{
+	public String text;
+	public native void create( ResourceRef owner, ResourceRef font, float x, float y );
+	public native void update();
+}
+)java"},
+    {"system/scripts/util/resource/src/RenderRef.java", R"java(package java.util.resource;
+public class RenderRef extends ResourceRef
+{
+	public native void create( ResourceRef parent, RenderRef type, String alias );
+}
+)java"},
+    {"sl/scripts/game/src/Init.java", R"java(package java.game;
+import java.lang.*;
+import java.render.*;
+import java.util.resource.*;
+public class Init
+{
+	// The menu stays while something holds it; its elements go with it.
+	public static Group	menu;
+	public static Text	title;
+	public static RenderRef	rectangle;
+
+	public Init( int mode )
+	{
+		Thread.sleep( 100.0 );
+		Osd osd = new Osd();
+		osd.cam = osd;
+		Group group = new Group( osd );
+		menu = group;
+		ResourceRef font = new ResourceRef();
+		font.set( 37 );
+		title = new Text();
+		title.create( group, font, 0.0, -0.5 );
+		title.text = "Main menu";
+		title.update();
+		rectangle = new RenderRef();
+		rectangle.create( group, null, "Rectangle" );
+		RenderRef other = new RenderRef();
+		other.create( group, null, "lamp" );
+		System.log( "menu built " + title.text );
+	}
+}
+)java"},
+};
+
+TEST(GameRuntime, TheScriptsMenuReachesTheBatchAsOsdRecords) {
+    MemoryGame memory;
+    memory.withHandles();
+    for (const auto& [path, text] : kMenuClasses) memory.add(std::string(path), text);
+    GameRuntime& game = memory.start();
+    game.osdLayer().setViewSize(1000, 1000);
+    game.advanceTo(160);  // Init builds the menu after its sleep; the visibility sync runs
+    const ChangeBatch batch = memory.take();
+    ASSERT_EQ(game.state(), GameState::Running) << (game.error() ? *game.error() : "");
+    ASSERT_NE(std::find(memory.console.begin(), memory.console.end(), "[info] menu built Main menu"),
+              memory.console.end());
+    EXPECT_TRUE(std::any_of(batch.render.begin(), batch.render.end(), [](const auto& r) { return r.alias == "lamp"; }));
+    ASSERT_TRUE(batch.stage);
+    EXPECT_EQ(batch.stage->top, 218.75f);
+    const auto text = std::find_if(batch.osd.begin(), batch.osd.end(),
+                                   [](const auto& r) { return r.kind == ui::OsdKind::Text && !r.removed; });
+    ASSERT_NE(text, batch.osd.end());
+    EXPECT_EQ(text->text, "Main menu");
+    EXPECT_EQ(text->fontPx, 24);
+    EXPECT_FLOAT_EQ(text->top, 25);
+    EXPECT_TRUE(text->visible);
+    // The rectangle is the OSD's; the other instance goes to the scene.
+    EXPECT_TRUE(std::any_of(batch.osd.begin(), batch.osd.end(), [](const auto& r) { return r.kind == ui::OsdKind::Rect; }));
+    const std::string json = batchJson(batch);
+    EXPECT_NE(json.find(R"("osd":[)"), std::string::npos);
+    EXPECT_NE(json.find(R"("text":"Main menu")"), std::string::npos);
+    EXPECT_EQ(json.find(R"("alias":"Rectangle")"), std::string::npos) << json;
 }
 
 }  // namespace
