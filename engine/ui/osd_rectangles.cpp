@@ -43,7 +43,7 @@ bool OsdScripts::offerRectangle(const script::render::RenderInstanceRecord& reco
     const auto known = rectangles_.find(record.nodeId);
     const auto forget = [&] {
         if (known == rectangles_.end()) return false;
-        layer_.remove(known->second);
+        layer_.remove(known->second.element);
         rectangles_.erase(known);
         return true;
     };
@@ -76,7 +76,13 @@ bool OsdScripts::offerRectangle(const script::render::RenderInstanceRecord& reco
     std::optional<ResourceLocation> image;
     script::geometry::Vec3 meshScale{1, 1, 1};
     bool sized = false;
+    if (known != rectangles_.end()) {
+        image = known->second.image;
+        meshScale = known->second.meshScale;
+    }
     if (const script::ObjectNode* type = store_.node(instance->renderType)) {
+        image.reset();
+        meshScale = {1, 1, 1};
         const ResourceOverride& replacements = type->replacements;
         for (const auto& [source, target] : replacements.replacements) {
             if (const script::ObjectNode* clone = store_.liveClone(target)) {
@@ -135,11 +141,11 @@ bool OsdScripts::offerRectangle(const script::render::RenderInstanceRecord& reco
     OsdElementId element;
     if (known == rectangles_.end()) {
         element = layer_.createRectangle(box, depth, number);
-        rectangles_[record.nodeId] = element;
     } else {
-        element = known->second;
+        element = known->second.element;
         layer_.setBounds(element, box, depth);
     }
+    rectangles_[record.nodeId] = RectangleState{element, image, meshScale};
     // Elements wait for an image still loading; a settled one is set at once.
     if (number && images_.state(number) == OsdImageState::Loading) {
         std::vector<OsdElementId>& waiting = elementsByImage_[number];

@@ -115,7 +115,7 @@ std::optional<OsdElementId> OsdScripts::boxElement(const JavaObject* object) con
 std::optional<OsdElementId> OsdScripts::rectangleElement(script::NodeId node) const {
     const auto found = rectangles_.find(node);
     if (found == rectangles_.end()) return std::nullopt;
-    return found->second;
+    return found->second.element;
 }
 
 const JavaObject* OsdScripts::boxOfElement(OsdElementId element) const {
@@ -148,7 +148,8 @@ void OsdScripts::sync() {
         // The labels of image buttons sit a little lower.
         layer_.setLabelMargin(state.element, buttonLabels.contains(object));
     }
-    for (const auto& [node, element] : rectangles_) {
+    for (const auto& [node, rectangle] : rectangles_) {
+        const OsdElementId element = rectangle.element;
         const script::ObjectNode* instance = store_.node(node);
         const script::ObjectNode* parent = instance ? store_.node(instance->parent) : nullptr;
         const JavaValue group = parent ? store_.handleOf(parent->id) : JavaValue();

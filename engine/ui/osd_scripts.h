@@ -176,7 +176,14 @@ private:
     std::unordered_map<const java::JavaObject*, TextState> texts_;
     std::unordered_map<const java::JavaObject*, BoxState> boxes_;
     std::unordered_map<OsdElementId, const java::JavaObject*> boxByElement_;
-    std::map<script::NodeId, OsdElementId> rectangles_;
+    // A rectangle keeps the image and size it was last given, for when its
+    // render type's handle is gone by a later change.
+    struct RectangleState {
+        OsdElementId element = 0;
+        std::optional<ResourceLocation> image;
+        script::geometry::Vec3 meshScale{1, 1, 1};
+    };
+    std::map<script::NodeId, RectangleState> rectangles_;
     std::unordered_map<std::uint32_t, std::vector<OsdElementId>> elementsByImage_;
     std::unordered_set<const java::JavaObject*> owners_;  // groups and Osds elements were made in
     std::optional<OsdElementId> video_;
