@@ -28,8 +28,10 @@ constexpr int kSliderParents = 3;
 
 }  // namespace
 
-JavaValue OsdScripts::gadgetOf(const BoxState& box, const JavaObject* phy) {
+JavaValue OsdScripts::gadgetOf(BoxState& box, const JavaObject* phy) {
     if (!box.group) return JavaValue();
+    if (box.gadget && field(JavaValue::object(box.gadget), "phy").object() == phy) return JavaValue::object(box.gadget);
+    box.gadget = nullptr;
     const JavaValue gadgets = field(JavaValue::object(box.group), "gadget");
     if (!gadgets.object()) return JavaValue();
     Result<JavaValue> size = runtime_.invoke(gadgets, "size", {});
@@ -37,12 +39,31 @@ JavaValue OsdScripts::gadgetOf(const BoxState& box, const JavaObject* phy) {
     // From the last to the first: a later gadget of the same box wins.
     for (std::int32_t i = java::toInt32(size->number()) - 1; i >= 0; --i) {
         Result<JavaValue> element = runtime_.invoke(gadgets, "elementAt", {JavaValue::integer(i)});
-        if (element && element->object() && field(*element, "phy").object() == phy) return *element;
+        if (element && element->object() && field(*element, "phy").object() == phy) {
+            box.gadget = element->object();
+            watch(box.gadget);
+            cachedGadgets_.insert(box.gadget);
+            return *element;
+        }
     }
     return JavaValue();
 }
 
-JavaValue OsdScripts::sliderOf(const JavaObject* phy, const BoxState& box) {
+void OsdScripts::collectButtonLabels(JavaObject* group, std::unordered_set<const JavaObject*>& labels) {
+    const JavaValue gadgets = field(JavaValue::object(group), "gadget");
+    if (!gadgets.object()) return;
+    Result<JavaValue> size = runtime_.invoke(gadgets, "size", {});
+    if (!size || !size->isNumber()) return;
+    const std::int32_t count = java::toInt32(size->number());
+    for (std::int32_t i = 0; i < count; ++i) {
+        Result<JavaValue> gadget = runtime_.invoke(gadgets, "elementAt", {JavaValue::integer(i)});
+        if (!gadget || !gadget->object() || !field(*gadget, "rect").object()) continue;
+        const JavaValue label = field(field(*gadget, "label"), "txt");
+        if (label.object()) labels.insert(label.object());
+    }
+}
+
+JavaValue OsdScripts::sliderOf(const JavaObject* phy, BoxState& box) {
     JavaValue at = gadgetOf(box, phy);
     for (int step = 0; step <= kSliderParents && at.object(); ++step) {
         if (numberField(at, "disabled", 0) != 0) return JavaValue();

@@ -15,8 +15,6 @@ namespace {
 // Boxes and rectangles are hidden unless their group says otherwise; texts shown.
 constexpr double kTextActiveDefault = 1;
 constexpr double kBoxActiveDefault = 0;
-// Labels of image buttons: the `label.txt` of a gadget that has a `rect`.
-constexpr std::string_view kGadgetLabel = "label";
 
 }  // namespace
 
@@ -127,6 +125,7 @@ const JavaObject* OsdScripts::boxOfElement(OsdElementId element) const {
 
 void OsdScripts::sync() {
     std::unordered_set<const JavaObject*> buttonLabels;
+    std::unordered_set<JavaObject*> groups;
     for (auto& [object, box] : boxes_) {
         if (!box.element) continue;
         const bool shown = ruleShows(box.group ? JavaValue::object(box.group) : JavaValue(), kBoxActiveDefault);
@@ -136,12 +135,10 @@ void OsdScripts::sync() {
             capturedSlider_ = nullptr;
             pendingDrag_.reset();
         }
-        if (!box.group) continue;
-        const JavaValue gadget = gadgetOf(box, object);
-        if (!gadget.object() || !field(gadget, "rect").object()) continue;
-        const JavaValue label = field(field(gadget, kGadgetLabel), "txt");
-        if (label.object()) buttonLabels.insert(label.object());
+        if (box.group) groups.insert(box.group);
     }
+    // The labels of image buttons: one pass over each group's gadgets.
+    for (JavaObject* group : groups) collectButtonLabels(group, buttonLabels);
     for (auto& [object, state] : texts_) {
         layer_.setRuleVisible(state.element, ruleShows(state.owner ? JavaValue::object(state.owner) : JavaValue(),
                                                        kTextActiveDefault));
@@ -181,6 +178,11 @@ void OsdScripts::forget(java::Cell* cell) {
         }
     }
     if (capturedSlider_ == object) capturedSlider_ = nullptr;
+    if (cachedGadgets_.erase(object)) {
+        for (auto& [phy, box] : boxes_) {
+            if (box.gadget == object) box.gadget = nullptr;
+        }
+    }
 }
 
 void OsdScripts::dropText(const JavaObject* object) {
@@ -211,6 +213,7 @@ void OsdScripts::dispose() {
     rectangles_.clear();
     elementsByImage_.clear();
     owners_.clear();
+    cachedGadgets_.clear();
     video_.reset();
     sliderSteps_.clear();
     pendingDrag_.reset();

@@ -119,6 +119,9 @@ public:
         std::optional<script::geometry::Vec3> position;
         OsdElementId element = 0;  // 0 until placed
         bool focused = false;
+        // The gadget found for the box last time (watched): looking it up
+        // again scans the group's gadgets through script calls.
+        java::JavaObject* gadget = nullptr;
     };
 
 private:
@@ -145,8 +148,10 @@ private:
     void placeBox(BoxState& box, const java::JavaObject* owner);
     void dropBox(const java::JavaObject* object);
     const java::JavaObject* boxOfElement(OsdElementId element) const;
-    java::JavaValue gadgetOf(const BoxState& box, const java::JavaObject* phy);
-    java::JavaValue sliderOf(const java::JavaObject* phy, const BoxState& box);
+    java::JavaValue gadgetOf(BoxState& box, const java::JavaObject* phy);
+    // The Text objects that label image buttons in the group's gadgets.
+    void collectButtonLabels(java::JavaObject* group, std::unordered_set<const java::JavaObject*>& labels);
+    java::JavaValue sliderOf(const java::JavaObject* phy, BoxState& box);
 
     // Pointer work.
     void click(const java::JavaObject* phy, BoxState& box);
@@ -186,6 +191,7 @@ private:
     std::map<script::NodeId, RectangleState> rectangles_;
     std::unordered_map<std::uint32_t, std::vector<OsdElementId>> elementsByImage_;
     std::unordered_set<const java::JavaObject*> owners_;  // groups and Osds elements were made in
+    std::unordered_set<const java::JavaObject*> cachedGadgets_;  // gadgets boxes remember
     std::optional<OsdElementId> video_;
 
     // Slider work runs one step at a time; only the latest drag position waits.
