@@ -44,15 +44,23 @@ OsdScripts::~OsdScripts() {
 // ---- script values ----
 
 JavaValue OsdScripts::field(const JavaValue& object, std::string_view name) const {
-    JavaObject* target = object.object();
-    if (!target) return JavaValue();
-    const JavaValue* value = target->find(intern(name));
-    return value ? *value : JavaValue();
+    return field(object, intern(name));
 }
 
 double OsdScripts::numberField(const JavaValue& object, std::string_view name, double fallback) const {
+    return numberField(object, intern(name), fallback);
+}
+
+JavaValue OsdScripts::field(const JavaValue& object, java::Symbol name) const {
     JavaObject* target = object.object();
-    const JavaValue* value = target ? target->find(intern(name)) : nullptr;
+    if (!target) return JavaValue();
+    const JavaValue* value = target->find(name);
+    return value ? *value : JavaValue();
+}
+
+double OsdScripts::numberField(const JavaValue& object, java::Symbol name, double fallback) const {
+    JavaObject* target = object.object();
+    const JavaValue* value = target ? target->find(name) : nullptr;
     if (!value || !value->isNumber()) return fallback;
     return value->number();
 }
@@ -62,13 +70,15 @@ bool OsdScripts::isA(const JavaValue& value, std::string_view className) {
 }
 
 JavaValue OsdScripts::osdOf(const JavaValue& owner) const {
-    const JavaValue osd = field(owner, "osd");
+    static const java::Symbol kOsd = intern("osd");
+    const JavaValue osd = field(owner, kOsd);
     return osd.object() ? osd : owner;
 }
 
 ViewportLayout OsdScripts::layoutOf(const JavaValue& owner) {
-    JavaValue viewport = field(osdOf(owner), "vp");
-    if (!viewport.object()) viewport = field(owner, "vp");
+    static const java::Symbol kViewport = intern("vp");
+    JavaValue viewport = field(osdOf(owner), kViewport);
+    if (!viewport.object()) viewport = field(owner, kViewport);
     const script::ObjectNode* node = viewport.object() ? store_.nodeOf(viewport) : nullptr;
     const script::render::ViewportRecord* record = node ? render_.viewport(node->id) : nullptr;
     if (!record) return ViewportLayout{};
@@ -80,9 +90,11 @@ OsdScripts::OsdValues OsdScripts::osdValues(const JavaValue& osd) const {
 }
 
 bool OsdScripts::ruleShows(const JavaValue& group, double defaultActive) const {
+    static const java::Symbol kActive = intern("active");
+    static const java::Symbol kCamera = intern("cam");
     if (!group.object()) return false;
-    if (numberField(group, "active", defaultActive) == 0) return false;
-    const JavaValue camera = field(osdOf(group), "cam");
+    if (numberField(group, kActive, defaultActive) == 0) return false;
+    const JavaValue camera = field(osdOf(group), kCamera);
     return !camera.isNull() && camera.kind() != java::PayloadKind::Void && camera.object();
 }
 

@@ -130,6 +130,9 @@ private:
     // Script values.
     java::JavaValue field(const java::JavaValue& object, std::string_view name) const;
     double numberField(const java::JavaValue& object, std::string_view name, double fallback) const;
+    // The same by symbol, for the sync's hot paths.
+    java::JavaValue field(const java::JavaValue& object, java::Symbol name) const;
+    double numberField(const java::JavaValue& object, java::Symbol name, double fallback) const;
     bool isA(const java::JavaValue& value, std::string_view className);
     java::JavaValue osdOf(const java::JavaValue& owner) const;
     ViewportLayout layoutOf(const java::JavaValue& owner);
