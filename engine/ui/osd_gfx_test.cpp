@@ -11,11 +11,13 @@ using script::testing::describe;
 
 constexpr std::string_view kGfxSources[][2] = {
     {"render/GfxEngine.java", R"java(package java.render;
+import java.util.resource.*;
 public class GfxEngine {
     public static native int openVideo(String path, int loop, int flags);
     public static native void closeVideo();
     public static native int isPlayingVideo();
     public static native String displayModeName(int mode);
+    public static native void setGlobalEnvmap(ResourceRef texture);
 }
 )java"},
     {"render/RectEntry.java", R"java(package java.render;
@@ -36,7 +38,9 @@ public class MouseCursor extends ResourceRef {
 
 script::testing::TestFiles gameFiles() {
     RpakDraft draft;
-    draft.entries = {{0, 0x22, 7, 0, "start", std::nullopt, propertyPayload("sourcefile frontend/start.png\n")}};
+    draft.entries = {{0, 0x22, 7, 0, "start", std::nullopt, propertyPayload("sourcefile frontend/start.png\n")},
+                     {0, 0x23, 14, 0, "mesh", std::nullopt, propertyPayload("sourcefile x.scx\n")},
+                     {0, 0x24, 7, 0, "blank", std::nullopt, propertyPayload("name blank\n")}};
     return {{"frontend.rpk", writeRpak(draft)},
             {"frontend/start.png", {0x89, 'P', 'N', 'G'}},
             {"video/menu loop.webm", {1}},
@@ -93,6 +97,31 @@ TEST_F(OsdGfx, BackgroundVideoPlaysOnlyGameVideosOfThePlayableKinds) {
     EXPECT_FALSE(layer.has(playing));
     EXPECT_EQ(describe(call(gfx(), "isPlayingVideo")), "0");
     EXPECT_EQ(describe(call(gfx(), "displayModeName", {integer(0)})), "1600 900 32 1");
+}
+
+TEST_F(OsdGfx, EnvironmentMapTakesATexturesBytesOrSaysWhyNot) {
+    std::vector<std::string> seen;
+    osd.onEnvironmentMap([&](std::optional<EnvironmentMap> map) {
+        seen.push_back(map ? map->path + " " + std::to_string(map->bytes->size()) : "cleared");
+    });
+    const auto envmap = [&](JavaValue texture) { return describe(callAsync(gfx(), "setGlobalEnvmap", {texture})); };
+    const auto resource = [&](std::string pack, std::uint32_t id) {
+        JavaValue handle = make("java.util.resource.ResourceRef");
+        script::ObjectNode* node = MUST(store.ensureNode(handle));
+        node->resourcePack = std::move(pack);
+        node->typeId = static_cast<std::int32_t>(id);
+        node->resourceId = id;
+        return handle;
+    };
+    EXPECT_EQ(envmap(resource("frontend.rpk", 0x22)), "void");
+    EXPECT_EQ(envmap(JavaValue::null(java::intern("ResourceRef"))), "void");
+    EXPECT_EQ(envmap(resource("frontend.rpk", 0)), "void");  // no id: cleared too
+    EXPECT_EQ(seen, (std::vector<std::string>{"frontend/start.png 4", "cleared", "cleared"}));
+    EXPECT_EQ(envmap(resource("frontend.rpk", 0x23)), "error: GfxEngine.setGlobalEnvmap expected a texture, got type 14");
+    EXPECT_EQ(envmap(resource("frontend.rpk", 0x24)), "error: GfxEngine.setGlobalEnvmap texture has no sourcefile");
+    EXPECT_EQ(envmap(resource("", 0x24)), "error: GfxEngine.setGlobalEnvmap has no texture pack");
+    EXPECT_EQ(envmap(make("java.util.resource.ResourceRef")), "error: GfxEngine.setGlobalEnvmap has no resource handle");
+    EXPECT_EQ(seen.size(), 3u);
 }
 
 struct OsdRectangles : OsdGfx {

@@ -369,7 +369,7 @@ Result<void> OsdScripts::registerNatives(script::NativeRegistry& registry) {
     TRY(addBody(kGfxEngineClass, "displayModeName", {"int"}, [natives](NativeCall&) -> Result<JavaValue> {
         return JavaValue::text(natives->displayModeName());
     }));
-    return {};
+    return registerEnvironmentMap(registry);
 }
 
 }  // namespace velk::ui

@@ -44,6 +44,12 @@ private:
     script::render::RenderChangeSink* target_;
 };
 
+// The scene's environment map as GfxEngine.setGlobalEnvmap gives it; none clears it.
+struct EnvironmentMap {
+    std::string path;  // the texture's image file
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+};
+
 enum class OsdPointerKind : std::int32_t { Click = 0, Enter = 1, Leave = 2 };
 enum class OsdSliderPhase : std::int32_t { Press = 0, Move = 1, Release = 2 };
 
@@ -63,6 +69,8 @@ public:
     Result<void> registerNatives(script::NativeRegistry& registry);
     // Where failed pointer callbacks are reported ("OSD click: {message}").
     void onError(std::function<void(std::string)> report) { report_ = std::move(report); }
+    // Where GfxEngine.setGlobalEnvmap hands the 3D scene its environment map.
+    void onEnvironmentMap(std::function<void(std::optional<EnvironmentMap>)> sink) { envmap_ = std::move(sink); }
     // Where the mouse cursor hears of pointer enter (15) and leave (16).
     void onCursorEvent(std::function<void(std::int32_t)> cursor) { cursor_ = std::move(cursor); }
 
@@ -126,6 +134,7 @@ public:
 
 private:
     friend struct OsdNatives;
+    Result<void> registerEnvironmentMap(script::NativeRegistry& registry);
 
     // Script values.
     java::JavaValue field(const java::JavaValue& object, std::string_view name) const;
@@ -180,6 +189,7 @@ private:
     script::render::RenderChangeSink& scene_;
     std::function<void(std::string)> report_;
     std::function<void(std::int32_t)> cursor_;
+    std::function<void(std::optional<EnvironmentMap>)> envmap_;
 
     std::unordered_map<const java::JavaObject*, TextState> texts_;
     std::unordered_map<const java::JavaObject*, BoxState> boxes_;
