@@ -162,6 +162,34 @@ TEST_F(OsdBoxes, DropsGoToEnabledDropTargets) {
     EXPECT_EQ(log(), "drop part on bin;");
 }
 
+TEST_F(OsdBoxes, AnInventoryPanelsFocusHookRunsWhileItsBoxIsFocusedAndVisible) {
+    add("game/InventoryPanel.java", R"java(package java.game;
+public class InventoryPanel {
+    public Object inv;
+    public int hooks;
+    public InventoryPanel() {}
+    public void focusHook() { hooks = hooks + 1; }
+}
+)java");
+    add("game/Inventory.java", "package java.game;\npublic class Inventory { public Object caller; public Inventory() {} }\n");
+    const JavaValue panel = make("java.game.InventoryPanel");
+    set(panel, "inv", make("java.game.Inventory"));
+    set(screen, "globalHandler", panel);
+    const JavaValue slot = gadget("java.render.osd.Gadget", "slot");
+    osd.sync();
+    osd.pointer(target(slot), OsdPointerKind::Enter);
+    run(100);
+    EXPECT_EQ(field(panel, "hooks"), "5");  // every 20 ms
+    osd.pointer(target(slot), OsdPointerKind::Leave);
+    run(100);
+    EXPECT_EQ(field(panel, "hooks"), "5");
+    // Not while the inventory has a caller.
+    set(get(panel, "inv"), "caller", panel);
+    osd.pointer(target(slot), OsdPointerKind::Enter);
+    run(100);
+    EXPECT_EQ(field(panel, "hooks"), "5");
+}
+
 TEST_F(OsdBoxes, FailingCallbacksAreReportedAndTheOsdGoesOn) {
     // A gadget class whose click fails.
     add("render/osd/Broken.java", R"java(package java.render.osd;

@@ -19,6 +19,8 @@ namespace {
 constexpr std::string_view kSliderClass = "java.render.osd.Slider";
 constexpr std::string_view kStringInputClass = "java.render.osd.StringInput";
 constexpr std::string_view kFileRequesterClass = "java.render.osd.dialog.FileRequesterDialog";
+constexpr std::string_view kInventoryPanelClass = "java.game.InventoryPanel";
+constexpr double kFocusHookPeriodMs = 20;
 // The colour of a disabled gadget's label while pointed at.
 constexpr std::uint32_t kDisabledLabelColour = 0x70C0C0C0u;
 constexpr std::int32_t kCursorEnter = 15;
@@ -123,6 +125,35 @@ void OsdScripts::enter(const JavaObject* phy, BoxState& box) {
         activate();
     }
     if (cursor_) cursor_(kCursorEnter);
+    const JavaValue handler = field(osd, "globalHandler");
+    if (isA(handler, kInventoryPanelClass) && field(field(handler, "inv"), "caller").object() == nullptr) {
+        scheduleFocusHook(phy);
+    }
+}
+
+void OsdScripts::scheduleFocusHook(const JavaObject* phy) {
+    script::TimerQueue* timers = runtime_.environment().timers;
+    const auto found = boxes_.find(phy);
+    if (!timers || found == boxes_.end() || found->second.hookScheduled) return;
+    found->second.hookScheduled = true;
+    std::weak_ptr<bool> alive = alive_;
+    timers->add(kFocusHookPeriodMs, [this, alive, phy] {
+        if (alive.expired()) return;
+        const auto box = boxes_.find(phy);
+        if (box == boxes_.end()) return;
+        box->second.hookScheduled = false;
+        if (!box->second.focused || !layer_.visible(box->second.element) || !box->second.group) return;
+        const JavaValue handler = field(osdOf(JavaValue::object(box->second.group)), "globalHandler");
+        if (!isA(handler, kInventoryPanelClass)) return;
+        // Never two at once: a call still running lets this turn pass.
+        if (!box->second.hookRunning) {
+            box->second.hookRunning = true;
+            call(handler, "focusHook", {}, [this, phy] {
+                if (const auto still = boxes_.find(phy); still != boxes_.end()) still->second.hookRunning = false;
+            });
+        }
+        scheduleFocusHook(phy);
+    });
 }
 
 void OsdScripts::leave(const JavaObject* phy, BoxState& box) {

@@ -130,6 +130,8 @@ public:
         // The gadget found for the box last time (watched): looking it up
         // again scans the group's gadgets through script calls.
         java::JavaObject* gadget = nullptr;
+        bool hookRunning = false;    // a focusHook() call has not ended yet
+        bool hookScheduled = false;  // the next one waits on the clock
     };
 
 private:
@@ -170,6 +172,8 @@ private:
     void enter(const java::JavaObject* phy, BoxState& box);
     void leave(const java::JavaObject* phy, BoxState& box);
     void applyDisabledColour(const java::JavaValue& gadget);
+    // The inventory panel's focus hook, every 20 ms while the box stays focused and visible.
+    void scheduleFocusHook(const java::JavaObject* phy);
     void runSliderQueue();
     void call(const java::JavaValue& receiver, std::string_view method, std::vector<java::JavaValue> arguments,
               std::function<void()> then = {});
