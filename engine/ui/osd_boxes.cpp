@@ -48,9 +48,11 @@ void OsdScripts::placeBox(BoxState& box, const JavaObject* owner) {
     } else {
         layer_.setBounds(box.element, placed, viewportDepth(layout, depth));
     }
+    // Gadgets of an inventory panel can be dragged onto drop targets.
     const JavaValue gadget = gadgetOf(box, owner);
+    const bool draggable = isA(field(osdOf(group), "globalHandler"), "java.game.InventoryPanel");
     layer_.setTargetFlags(box.element, sliderOf(owner, box).object() != nullptr,
-                          gadget.object() && numberField(gadget, "dropEnabled", 0) != 0, false);
+                          gadget.object() && numberField(gadget, "dropEnabled", 0) != 0, draggable);
 }
 
 Result<JavaValue> OsdScripts::boxNative(std::string_view method, script::NativeCall& call) {

@@ -154,7 +154,11 @@ TEST_F(OsdBoxes, DropsGoToEnabledDropTargets) {
     osd.sync();
     osd.drop(target(bin), target(part));
     EXPECT_EQ(log(), "");  // not a drop target
+    EXPECT_FALSE(element(target(bin)).dropTarget);
     set(bin, "dropEnabled", integer(1));
+    ASSERT_EQ(describe(call(get(bin, "phy"), "setMatrix", {vector(0, 0, 0), ypr()})), "void");
+    EXPECT_TRUE(element(target(bin)).dropTarget);
+    EXPECT_FALSE(element(target(bin)).dropItem);
     osd.drop(target(bin), target(part));
     EXPECT_EQ(log(), "drop part on bin;");
     set(part, "disabled", integer(1));
@@ -176,6 +180,7 @@ public class InventoryPanel {
     set(panel, "inv", make("java.game.Inventory"));
     set(screen, "globalHandler", panel);
     const JavaValue slot = gadget("java.render.osd.Gadget", "slot");
+    EXPECT_TRUE(element(target(slot)).dropItem);  // an inventory's gadget can be dragged
     osd.sync();
     osd.pointer(target(slot), OsdPointerKind::Enter);
     run(100);
