@@ -125,6 +125,21 @@ TEST_F(OsdTexts, WidthEstimateWithoutAMeasuringSurface) {
 }
 
 TEST_F(OsdTexts, FailuresCarryTheirMessages) {
+    // Natives called on a receiver that is no script object (as a static call would).
+    const auto direct = [&](std::string_view className, std::string_view method, std::vector<JavaValue> arguments) {
+        java::JavaContext context{runtime.machine(), 0, false};
+        script::NativeScorer any = [](java::Symbol, const JavaValue&) -> std::optional<int> { return 0; };
+        const std::optional<java::HostResult> result = runtime.natives().invoke(
+            context, java::intern(className), java::intern(method), JavaValue::integer(3), arguments, &any);
+        if (!result) return std::string("no native");
+        return result->kind() == java::HostResult::Kind::Error ? result->failure().message() : std::string("ran");
+    };
+    EXPECT_EQ(direct("java.render.Text", "update", {}), "Text native requires a Java Text object");
+    EXPECT_EQ(direct("java.render.Viewport", "getLeft", {}), "Viewport receiver is not a Java object: int");
+    EXPECT_EQ(direct("java.util.resource.PhysicsRef", "createBox",
+                     {make("java.render.Group", {makeOsd()}), number(1), number(1), number(1), testing::OsdWorld::text("x")}),
+              "OSD hit target requires a Java object: int");
+
     const JavaValue screen = makeOsd();
     const JavaValue fresh = make("java.render.Text");
     EXPECT_EQ(describe(call(fresh, "update")), "error: Text.create must run before updating OSD text");
