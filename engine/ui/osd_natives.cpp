@@ -275,18 +275,36 @@ void OsdScripts::replaceAll() {
     }
 }
 
-bool OsdScripts::instanceMoved(const JavaValue& receiver, const script::geometry::Vec3& position) {
-    if (!receiver.object() || !std::isfinite(position.x) || !std::isfinite(position.y)) return false;
+bool OsdScripts::moveFollowers(const JavaObject* handle, const std::vector<const JavaObject*>& candidates,
+                               const script::geometry::Vec3& position) {
+    static const java::Symbol kRenderInstance = intern("renderinst");
     bool moved = false;
-    for (auto& [object, state] : texts_) {
-        const JavaValue followed = field(JavaValue::object(const_cast<JavaObject*>(object)), "renderinst");
-        if (followed.object() != receiver.object()) continue;
-        state.x = position.x;
-        state.y = position.y;
-        placeText(object, state);
+    for (const JavaObject* object : candidates) {
+        TextState* state = text(object);
+        if (!state || field(JavaValue::object(const_cast<JavaObject*>(object)), kRenderInstance).object() != handle) {
+            continue;
+        }
+        state->x = position.x;
+        state->y = position.y;
+        placeText(object, *state);
         moved = true;
     }
     return moved;
+}
+
+bool OsdScripts::instanceMoved(const JavaValue& receiver, const script::geometry::Vec3& position) {
+    const JavaObject* handle = receiver.object();
+    if (!handle || !std::isfinite(position.x) || !std::isfinite(position.y)) return false;
+    if (const auto known = followers_.find(handle); known != followers_.end()) {
+        if (moveFollowers(handle, known->second, position)) return true;
+    }
+    // A handle that is no render instance fails unless a text follows it:
+    // look at every text before saying so (one named it since the last sync).
+    if (render_.instanceOf(receiver)) return false;
+    std::vector<const JavaObject*> all;
+    all.reserve(texts_.size());
+    for (const auto& [object, state] : texts_) all.push_back(object);
+    return moveFollowers(handle, all, position);
 }
 
 Result<void> OsdScripts::registerNatives(script::NativeRegistry& registry) {

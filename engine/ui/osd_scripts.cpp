@@ -151,7 +151,12 @@ void OsdScripts::sync() {
     }
     // The labels of image buttons: one pass over each group's gadgets.
     for (JavaObject* group : groups) collectButtonLabels(group, buttonLabels);
+    static const java::Symbol kRenderInstance = intern("renderinst");
+    followers_.clear();
     for (auto& [object, state] : texts_) {
+        if (const JavaObject* followed = field(JavaValue::object(const_cast<JavaObject*>(object)), kRenderInstance).object()) {
+            followers_[followed].push_back(object);
+        }
         layer_.setRuleVisible(state.element, ruleShows(state.owner ? JavaValue::object(state.owner) : JavaValue(),
                                                        kTextActiveDefault));
         // The labels of image buttons sit a little lower.
@@ -226,6 +231,7 @@ void OsdScripts::dispose() {
     elementsByImage_.clear();
     owners_.clear();
     cachedGadgets_.clear();
+    followers_.clear();
     video_.reset();
     sliderSteps_.clear();
     pendingDrag_.reset();

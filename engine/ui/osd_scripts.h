@@ -157,6 +157,9 @@ private:
     void dropText(const java::JavaObject* object);
     // Places every text and box again (a viewport changed).
     void replaceAll();
+    // Moves the texts among `candidates` that still follow the handle.
+    bool moveFollowers(const java::JavaObject* handle, const std::vector<const java::JavaObject*>& candidates,
+                       const script::geometry::Vec3& position);
 
     // Boxes.
     void placeBox(BoxState& box, const java::JavaObject* owner);
@@ -209,6 +212,9 @@ private:
     std::unordered_map<std::uint32_t, std::vector<OsdElementId>> elementsByImage_;
     std::unordered_set<const java::JavaObject*> owners_;  // groups and Osds elements were made in
     std::unordered_set<const java::JavaObject*> cachedGadgets_;  // gadgets boxes remember
+    // The texts that name each handle as their `renderinst`, as the last sync
+    // found them: every RenderRef.setMatrix asks, so it must not scan every text.
+    std::unordered_map<const java::JavaObject*, std::vector<const java::JavaObject*>> followers_;
     std::optional<OsdElementId> video_;
 
     // Slider work runs one step at a time; only the latest drag position waits.

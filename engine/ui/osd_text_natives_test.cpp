@@ -176,6 +176,17 @@ TEST_F(OsdTexts, TextsGoWithTheirScriptObjectsAndFollowTheirRenderInstance) {
     EXPECT_FLOAT_EQ(element(id).left, 75);
     EXPECT_FLOAT_EQ(element(id).top, 25);
 
+    // A real render instance takes its follower along too, once a sync has seen who follows it.
+    const JavaValue lamp = make("java.util.resource.RenderRef");
+    ASSERT_EQ(describe(call(lamp, "create", {screen, JavaValue::null(java::intern("RenderRef")), testing::OsdWorld::text("lamp")})),
+              "void");
+    set(shown, "renderinst", lamp);
+    osd.sync();
+    ASSERT_EQ(describe(call(lamp, "setMatrix", {vector(-0.5f, 0.5f, 0), ypr()})), "void");
+    EXPECT_FLOAT_EQ(element(id).left, 25);
+    EXPECT_FLOAT_EQ(element(id).top, 75);
+    EXPECT_EQ(scene.records.back().alias, "lamp");  // and the instance itself still reaches the scene
+
     // A megabyte of text goes through whole.
     set(shown, "text", testing::OsdWorld::text(std::string(1 << 20, 'x')));
     ASSERT_EQ(describe(call(shown, "update")), "void");
