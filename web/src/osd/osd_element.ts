@@ -27,6 +27,12 @@ const TAGS: Record<OsdKindName, string> = {
 };
 
 export class OsdElement {
+  // The element, placed absolutely in its slot: an empty block of no height
+  // in the stage's flow, so that a change of one element lays out only its
+  // own slot again (the stage keeps the others' layout), where elements
+  // placed absolutely in the stage itself would all be laid out again.
+  // Being no stacking context, the slot leaves the z order to the stage.
+  readonly slot: HTMLElement;
   readonly node: HTMLElement;
   private readonly written = new Map<string, string>();
   private image: HTMLImageElement | null = null;
@@ -37,7 +43,10 @@ export class OsdElement {
     readonly kind: OsdKindName,
     private readonly context: OsdElementContext,
   ) {
+    this.slot = context.document.createElement('div');
+    this.slot.className = 'osd-slot';
     this.node = context.document.createElement(TAGS[kind]);
+    this.slot.append(this.node);
     this.node.className = `osd-${kind}`;
     this.node.dataset.osdId = String(id);
     if (kind === 'rect') this.image = this.node as HTMLImageElement;
@@ -102,7 +111,7 @@ export class OsdElement {
       video.pause?.();
       video.removeAttribute('src');
     }
-    this.node.remove();
+    this.slot.remove();
   }
 
   private showImage(record: LiveOsdRecord): void {

@@ -53,17 +53,17 @@ describe('OSD layer: placement', () => {
     {
       name: 'an image rectangle takes its box in percent of the stage and its z',
       record: rec({ id: 1, kind: 'rect', left: 0, top: 0, width: 100, height: 100, z: 1000012 }),
-      expect: { left: '0%', top: '0%', width: '100%', height: '100%', 'z-index': '1000012', display: '' },
+      expect: { left: '0cqw', top: '0cqh', width: '100cqw', height: '100cqh', 'z-index': '1000012', display: '' },
     },
     {
       name: 'a hidden element is not displayed',
       record: rec({ id: 2, kind: 'hit', visible: false }),
-      expect: { left: '10%', width: '30%', display: 'none' },
+      expect: { left: '10cqw', width: '30cqw', display: 'none' },
     },
     {
       name: 'a text of zero size is as large as its content, left-aligned from its point',
       record: rec({ id: 3, kind: 'text', width: 0, height: 0, align: 'left', text: 'A' }),
-      expect: { left: '10%', top: '20%', width: 'auto', height: 'auto', transform: '', 'text-align': 'left' },
+      expect: { left: '10cqw', top: '20cqh', width: 'auto', height: 'auto', transform: '', 'text-align': 'left' },
     },
     {
       name: 'a centred text of zero size is centred on its point',
@@ -78,12 +78,12 @@ describe('OSD layer: placement', () => {
     {
       name: 'a sized text aligns inside its box',
       record: rec({ id: 6, kind: 'text', width: 50, height: 10, align: 'right', text: 'A' }),
-      expect: { width: '50%', height: '10%', transform: '', 'text-align': 'right' },
+      expect: { width: '50cqw', height: '10cqh', transform: '', 'text-align': 'right' },
     },
     {
       name: 'numbers the core wrote as null count as 0',
       record: rec({ id: 7, kind: 'rect', left: null as unknown as number, z: null as unknown as number }),
-      expect: { left: '0%', 'z-index': '0' },
+      expect: { left: '0cqw', 'z-index': '0' },
     },
   ];
   for (const { name, record, expect } of cases) {
@@ -113,8 +113,10 @@ describe('OSD layer: placement', () => {
       ['218.75px', '1000px', '562.5px'],
     );
     assert.deepEqual(
-      stage.children.map((child) => `${child.tagName}.${child.className}#${child.dataset.osdId}`),
-      ['div.osd-text#1', 'img.osd-rect#2', 'button.osd-hit#3', 'button.osd-decal#4', 'video.osd-video#5', 'div.osd-curtain#6'],
+      stage.children.map((slot) => `${slot.className}>${slot.children[0]!.tagName}.${slot.children[0]!.className}#${slot.children[0]!.dataset.osdId}`),
+      ['div', 'img', 'button', 'button', 'video', 'div'].map(
+        (tag, i) => `osd-slot>${tag}.osd-${['text', 'rect', 'hit', 'decal', 'video', 'curtain'][i]}#${i + 1}`,
+      ),
     );
     assert.equal(node(3).type, 'button');
     assert.equal(node(3).getAttribute('aria-label'), 'Options');
@@ -161,7 +163,7 @@ describe('OSD layer: updates and removal', () => {
     assert.equal(text.style.writes, writes);
     layer.apply([{ ...first, top: 55 }]);
     assert.equal(text.style.writes, writes + 1);
-    assert.equal(style(text, 'top'), '55%');
+    assert.equal(style(text, 'top'), '55cqh');
   });
 
   test('removal takes the element out; an unknown removal is ignored; a new kind is a new element', () => {
@@ -170,7 +172,7 @@ describe('OSD layer: updates and removal', () => {
     const stage = root.children[0]!;
     layer.apply([{ id: 1, removed: true }, { id: 77, removed: true } as OsdRecord]);
     assert.equal(layer.size, 1);
-    assert.deepEqual(stage.children.map((child) => child.dataset.osdId), ['2']);
+    assert.deepEqual(stage.children.map((slot) => slot.children[0]!.dataset.osdId), ['2']);
     layer.apply([rec({ id: 2, kind: 'hit', label: 'b' })]);
     assert.equal(node(2).tagName, 'button');
     assert.equal(stage.children.length, 1);

@@ -73,7 +73,7 @@ export class OsdLayer {
       if (!view) {
         view = new OsdElement(record.id, record.kind, this.context);
         this.elements.set(record.id, view);
-        this.stage.append(view.node);
+        this.stage.append(view.slot);
       }
       view.update(record);
       // A slider hidden while dragged: the core has ended the drag on its

@@ -1,5 +1,6 @@
 // How one OSD record becomes CSS: the box the core computed, in percent of
-// the stage, and the text style it asked for. The core owns every rule
+// the stage (written in the stage's container units), and the text style it
+// asked for. The core owns every rule
 // (layout, depth, visibility, which alignment means what on its side); this
 // file only writes its numbers in CSS's words.
 import type { OsdRecord } from '../core/game_calls';
@@ -14,8 +15,14 @@ function finite(value: number | null | undefined): number {
   return typeof value === 'number' && Number.isFinite(value) ? value : 0;
 }
 
-function percent(value: number | null | undefined): string {
-  return `${finite(value)}%`;
+// Percent of the stage's width or height, in container units: the stage is
+// the size container of every element (see OsdElement for why).
+function acrossStage(value: number | null | undefined): string {
+  return `${finite(value)}cqw`;
+}
+
+function downStage(value: number | null | undefined): string {
+  return `${finite(value)}cqh`;
 }
 
 export function cssColor(rgb: number | null | undefined): string {
@@ -33,10 +40,10 @@ export function boxOf(record: LiveOsdRecord): CssProps {
   const sized = record.kind !== 'text' || (finite(record.width) > 0 && finite(record.height) > 0);
   const align = record.kind === 'text' ? (record.align ?? 'left') : 'left';
   const props: CssProps = {
-    left: percent(record.left),
-    top: percent(record.top),
-    width: sized ? percent(record.width) : 'auto',
-    height: sized ? percent(record.height) : 'auto',
+    left: acrossStage(record.left),
+    top: downStage(record.top),
+    width: sized ? acrossStage(record.width) : 'auto',
+    height: sized ? downStage(record.height) : 'auto',
     'z-index': String(Math.trunc(finite(record.z))),
     display: record.visible ? '' : 'none',
   };
