@@ -90,6 +90,14 @@ public class FrontMenu extends Handler
 		}
 	}
 
+	// A typed key (character << 16 | key code) for the options' text field
+	// while it is being edited.
+	public void typed( int key )
+	{
+		if( options.osd.cam != null && options.osd.actGadget == options.name )
+			options.name.type( key );
+	}
+
 	// Back from anywhere to the main menu.
 	public void backToMenu()
 	{
@@ -146,9 +154,13 @@ import java.lang.*;
 import java.util.resource.*;
 import java.io.*;
 
-// Hears the menu's hotkey: Escape goes back to the main menu.
+// The menu's keyboard: the Escape hotkey goes back to the main menu, and
+// typed keys go to the text field being edited, every frame.
 public class MenuKeys extends GameType
 {
+	public static final int	EVENT_HOTKEY = 0x100000;
+	public static final int	CALLBACK_ANIMATE = 28;
+
 	public FrontMenu	menu;
 	public Hotkey	escape;
 
@@ -156,18 +168,26 @@ public class MenuKeys extends GameType
 	{
 		this.menu = menu;
 		createNativeInstance( world, 0, null, "menu keys" );
+		setEventMask( EVENT_HOTKEY );
 		escape = new Hotkey( "escape" );
 		Input.createHotkey( Input.KEY_ESCAPE, Input.HOTKEY_KEYBOARD, escape, this, null, Input.HOTKEY_PRESS );
-	}
-
-	public void handleEvent( Hotkey hotkey )
-	{
-		menu.backToMenu();
+		registerCallback( CALLBACK_ANIMATE );
 	}
 
 	public void handleEvent( GameRef source, int type, Object hotkey )
 	{
-		menu.backToMenu();
+		if( hotkey == escape )
+			menu.backToMenu();
+	}
+
+	public void animate()
+	{
+		int key = Input.lastKey();
+		while( key != 0 )
+		{
+			menu.typed( key );
+			key = Input.lastKey();
+		}
 	}
 }
 )java";

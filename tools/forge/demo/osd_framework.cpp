@@ -395,7 +395,9 @@ public class Gadget
 		this.h = h;
 		group.gadget.addElement( this );
 		phy = new PhysicsRef();
-		phy.createBox( group, w * Osd.BOX_SCALE * Osd.STAGE_ASPECT, h * Osd.BOX_SCALE, 0.1, name );
+		// The engine sizes boxes in stage units: the viewport's share is applied here.
+		phy.createBox( group, w * osd.vp.getWidth() * Osd.BOX_SCALE * Osd.STAGE_ASPECT, h * osd.vp.getHeight() * Osd.BOX_SCALE, 0.1,
+			name );
 		phy.setMatrix( new Vector3( x * Osd.BOX_SCALE * osd.vpAspect * osd.vpWidth, -y * Osd.BOX_SCALE * osd.vpHeight, 0.01 ),
 			new Ypr( 0.0, 0.0, 0.0 ) );
 	}
@@ -521,6 +523,21 @@ public class StringInput extends Gadget
 	{
 		inputString = value;
 		field.changeText( value );
+	}
+
+	// A typed key while active: Enter ends the editing and reports the text,
+	// Backspace takes the last character away, other characters are added.
+	public void type( int key )
+	{
+		int character = key >> 16;
+		if( character == 13 )
+		{
+			osd.actGadget = null;
+			field.changeColor( 0xFFFFFFFF );
+			sendMessage();
+		}
+		else if( character != 0 && character != 27 )
+			setString( inputString.append( character ) );
 	}
 }
 )java";
