@@ -231,6 +231,9 @@ public class Osd extends ResourceRef
 	public String	stringValue;
 	public Vector	groups;
 	public Vector	rectangles;
+	// Every text made through this OSD: a text goes from the screen when
+	// its script object goes, so the OSD holds them all.
+	public Vector	texts;
 	public Group	current;
 
 	public Osd( Viewport vp, Handler handler )
@@ -243,6 +246,7 @@ public class Osd extends ResourceRef
 		vpHeight = 1.0;
 		groups = new Vector();
 		rectangles = new Vector();
+		texts = new Vector();
 		current = newGroup();
 	}
 
@@ -274,6 +278,7 @@ public class Osd extends ResourceRef
 	{
 		Text t = new Text( current, font, text, x, y, align );
 		t.changeColor( argb );
+		texts.addElement( t );
 		return t;
 	}
 
