@@ -31,6 +31,10 @@ public class FrontMenu extends Handler
 	public static final int	CMD_OPTIONS = 2;
 	public static final int	CMD_GARAGE = 3;
 
+	// The menu on screen: the menu lives as long as the game, not as long as
+	// the start-up that made it.
+	public static FrontMenu	shown;
+
 	public Viewport	vp;
 	public Osd	osd;
 	public OptionsDialog	options;
@@ -69,6 +73,7 @@ public class FrontMenu extends Handler
 
 		keys = new MenuKeys( world, this );
 		pointer = new MenuPointer( world );
+		shown = this;
 		osd.show();
 		System.log( "menu: shown" );
 	}
