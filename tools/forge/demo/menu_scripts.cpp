@@ -209,6 +209,9 @@ import java.io.*;
 public class MenuPointer extends MouseCursor
 {
 	public RenderRef	arrow;
+	// The arrow's render type and the scaled quad that sizes it, held as long as the arrow is.
+	public RenderRef	type;
+	public RenderRef	size;
 	public int	placed;
 	public float	x, y;
 
@@ -219,10 +222,10 @@ public class MenuPointer extends MouseCursor
 		quad.set( frontend:0x0100r );
 		ResourceRef blank = new ResourceRef();
 		blank.set( frontend:0x0101r );
-		RenderRef size = new RenderRef();
+		size = new RenderRef();
 		size.duplicate( quad );
 		size.scaleMesh( 0.05 * Osd.RECT_SCALE * Osd.STAGE_ASPECT, 0.05 * Osd.RECT_SCALE, 1.0 );
-		RenderRef type = new RenderRef();
+		type = new RenderRef();
 		type.duplicate( quad );
 		type.changeResource( quad, size );
 		type.changeResource( blank, FrontMenu.image( frontend:0x0006r ) );

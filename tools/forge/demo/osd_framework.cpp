@@ -189,15 +189,21 @@ import java.lang.*;
 import java.util.resource.*;
 
 // An image rectangle of an OSD, as the Osd lists it: its render instance,
-// and whether its position is given relative to the viewport's width.
+// and whether its position is given relative to the viewport's width; also
+// the render type made for it and the scaled quad that gives its size, held
+// as long as the rectangle is.
 public class Rectangle
 {
 	public RenderRef	ins;
 	public int	rev_pos;
+	public RenderRef	type;
+	public RenderRef	size;
 
-	public Rectangle( RenderRef ins )
+	public Rectangle( RenderRef ins, RenderRef type, RenderRef size )
 	{
 		this.ins = ins;
+		this.type = type;
+		this.size = size;
 	}
 }
 )java";
@@ -303,7 +309,7 @@ public class Osd extends ResourceRef
 
 		RenderRef ins = new RenderRef();
 		ins.create( current, type, "Rectangle" );
-		rectangles.addElement( new Rectangle( ins ) );
+		rectangles.addElement( new Rectangle( ins, type, size ) );
 		ins.setMatrix( new Vector3( x * BOX_SCALE * vpAspect * vpWidth, -y * BOX_SCALE * vpHeight, depth / 1000.0 ),
 			new Ypr( 0.0, 0.0, 0.0 ) );
 		return ins;
