@@ -227,8 +227,8 @@ public class MenuPointer extends MouseCursor
 		size.scaleMesh( 0.05 * Osd.RECT_SCALE * Osd.STAGE_ASPECT, 0.05 * Osd.RECT_SCALE, 1.0 );
 		type = new RenderRef();
 		type.duplicate( quad );
-		type.changeResource( quad, size );
 		type.changeResource( blank, FrontMenu.image( frontend:0x0006r ) );
+		type.changeResource( quad, size );
 		arrow = new RenderRef();
 		arrow.create( this, type, "Rectangle" );
 		registerCallback( 28 );

@@ -304,8 +304,8 @@ public class Osd extends ResourceRef
 		size.scaleMesh( w * RECT_SCALE * vpAspect * vpWidth, h * RECT_SCALE * vpHeight, 1.0 );
 		RenderRef type = new RenderRef();
 		type.duplicate( quad );
-		type.changeResource( quad, size );
 		type.changeResource( blank, image );
+		type.changeResource( quad, size );
 
 		RenderRef ins = new RenderRef();
 		ins.create( current, type, "Rectangle" );
