@@ -4,6 +4,8 @@
 // (title in two fonts, button images from PTX and DDS files, the pointer),
 // a click on a button runs its script, dragging the options' slider changes
 // the value the script reports, and the menu video plays behind it all.
+// It runs once the demo's Init builds the menu (`new FrontMenu( world )`),
+// which needs the engine's OSD and input natives.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { demoGame, launchBrowser, outputPath, startServer } from './harness.mjs';
