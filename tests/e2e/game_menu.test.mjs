@@ -3,7 +3,9 @@
 // scripts; the page draws the OSD the core describes. The menu is drawn
 // (title in two fonts, button images from PTX and DDS files, the pointer),
 // a click on a button runs its script, dragging the options' slider changes
-// the value the script reports, and the menu video plays behind it all.
+// the value the script reports, typed text reaches the options' text field,
+// Escape (a hotkey of the scripts) returns to the main menu, and the menu
+// video plays behind it all.
 // It runs once the demo's Init builds the menu (`new FrontMenu( world )`),
 // which needs the engine's OSD and input natives.
 import assert from 'node:assert/strict';
@@ -153,6 +155,32 @@ test('the menu video plays behind the menu', async () => {
   );
   const videoZ = depths.find((entry) => entry.video).z;
   assert.ok(depths.filter((entry) => !entry.video).every((entry) => entry.z > videoZ), JSON.stringify(depths));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('typed text reaches the driver field, and Escape returns to the main menu', async () => {
+  const { page, errors } = await openMenu();
+  await hit(page, 'Options').click();
+  await hit(page, 'Driver').waitFor({ timeout: START_UP_MS });
+  await hit(page, 'Driver').click();
+  // "Rook", then X, Backspace, "ie" and Enter: the script reports the text.
+  await page.keyboard.type('X');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type('ie');
+  await page.keyboard.press('Enter');
+  await waitForConsole(page, 'options: driver Rookie');
+  const field = await page.evaluate(() => [...document.querySelectorAll('#osd-layer .osd-text')].some((text) => text.textContent === 'Rookie'));
+  assert.ok(field, 'the field shows the typed text');
+  // Hotkeys read the keys every 50 ms: held as a person holds a key.
+  await page.keyboard.down('Escape');
+  await page.waitForTimeout(200);
+  await page.keyboard.up('Escape');
+  await waitForConsole(page, 'menu: back to the main menu');
+  await hit(page, 'Race').waitFor({ timeout: START_UP_MS });
+  await page.waitForFunction(() => !document.querySelector('#osd-layer button.osd-hit[aria-label="Volume"]')?.checkVisibility(), null, {
+    timeout: START_UP_MS,
+  });
   assert.deepEqual(errors, []);
   await page.close();
 });
