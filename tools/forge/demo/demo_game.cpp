@@ -12,8 +12,8 @@ ForgedFile textFile(std::string path, std::string_view text) {
 std::vector<ForgedFile> demoGameFiles(DemoStartUp startUp) {
     std::vector<ForgedFile> files;
     for (auto part : {demoMeshes, demoTextures, demoPacks, demoConfigs, demoScripts, demoCompiledClasses,
-                      demoLanguageClasses, demoEngineClasses, demoSounds, demoSaves, rovudaMeshes, rovudaTextures,
-                      rovudaConfigs, rovudaPacks, rovudaScripts}) {
+                      demoLanguageClasses, demoEngineClasses, demoSounds, demoSaves, demoOsdFramework,
+                      demoMenuScripts, rovudaMeshes, rovudaTextures, rovudaConfigs, rovudaPacks, rovudaScripts}) {
         for (ForgedFile& file : part()) files.push_back(std::move(file));
     }
     for (ForgedFile& file : demoMainMenuPreview()) files.push_back(std::move(file));

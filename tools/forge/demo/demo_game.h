@@ -36,6 +36,8 @@ std::vector<ForgedFile> demoEngineClasses();
 std::vector<ForgedFile> demoLoadingScreenScripts();
 std::vector<ForgedFile> demoSounds();
 std::vector<ForgedFile> demoSaves();
+std::vector<ForgedFile> demoOsdFramework();
+std::vector<ForgedFile> demoMenuScripts();
 
 ForgedFile textFile(std::string path, std::string_view text);
 // The MainMenu.java the workbench's main menu preview runs.

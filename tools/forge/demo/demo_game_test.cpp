@@ -130,6 +130,35 @@ TEST_F(DemoGame, RendersResolveToTheirMeshesAndTexturesAcrossPacks) {
     }
 }
 
+// The main menu's images: PTX and DDS files, one reached only through
+// another entry's "texture" key (no "sourcefile" of its own).
+TEST_F(DemoGame, MenuImagesAreFrontendTexturesInTheGamesImageFormats) {
+    const auto pack = parseRpak(files_.at("frontend.rpk").bytes);
+    ASSERT_TRUE(pack.has_value()) << pack.error().message();
+    std::map<std::uint32_t, EntryProperties> entries;
+    for (const RpakEntry& entry : pack->entries) entries.emplace(entry.typeId, parseEntryProperties(entry.data));
+    const struct {
+        std::uint32_t id;
+        const char* file;
+    } cases[] = {
+        {0x3, "frontend/menu/button_race.ptx"},   {0x4, "frontend/menu/button_options.dds"},
+        {0x5, "frontend/menu/button_back.dds"},   {0x6, "frontend/menu/pointer.ptx"},
+        {0x7, "frontend/menu/button_garage.dds"},  // through its "texture" key to entry 0x8
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(entries.contains(c.id)) << c.id;
+        const EntryProperties* properties = &entries.at(c.id);
+        if (!properties->first("sourcefile")) {
+            const auto next = parseResourceReference(properties->first("texture").value_or(""));
+            ASSERT_TRUE(next.has_value()) << c.id;
+            ASSERT_TRUE(entries.contains(*next & 0xFFFFu)) << c.id;
+            properties = &entries.at(*next & 0xFFFFu);
+        }
+        EXPECT_EQ(properties->first("sourcefile").value_or(""), c.file) << c.id;
+        EXPECT_TRUE(has(c.file)) << c.file;
+    }
+}
+
 TEST_F(DemoGame, EveryMeshParsesCleanlyAndItsTexturesAreListed) {
     const auto meshes = withExtension(".scx");
     ASSERT_EQ(meshes.size(), 23u);  // the Vespera, its wheel, the track, the Rovuda's 20 parts and stand
@@ -245,7 +274,6 @@ TEST(DemoGameVariants, TheLoadingScreenVariantAddsOnlyItsScripts) {
         EXPECT_TRUE(program.has_value()) << file.path << ": " << program.error().message();
     }
     EXPECT_EQ(added, (std::vector<std::string>{"system/scripts/render/src/Frontend.java",
-                                               "system/scripts/render/src/GfxEngine.java",
                                                "system/scripts/render/src/LoadingScreen.java"}));
 }
 

@@ -77,6 +77,7 @@ public class RenderRef extends ResourceRef
 	public native int getTypeID();
 	public native void setColor( int argb );
 	public native void setLight( int diffuse, int ambient, int specular );
+	public native void changeResource( ResourceRef from, ResourceRef to );
 }
 )java";
 
@@ -107,14 +108,24 @@ constexpr std::string_view kViewport = R"java(package java.render;
 import java.lang.*;
 import java.util.resource.*;
 
-// A part of the screen that cameras draw into.
+// A part of the screen that cameras and OSDs draw into: a rectangle in
+// fractions of the screen; a higher priority is in front.
 public class Viewport extends ResourceRef
 {
 	public Viewport()
 	{
 	}
 
-	public native void create( int id, float left, float top, float width, float height );
+	public native void create( int priority, float left, float top, float width, float height );
+	public native void destroy();
+	public native void activate( int on );
+	public native void deactivate();
+	public native void resize( float left, float top, float width, float height );
+	public native float getLeft();
+	public native float getTop();
+	public native float getWidth();
+	public native float getHeight();
+	public native float getAspect();
 }
 )java";
 

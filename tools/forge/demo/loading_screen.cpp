@@ -58,25 +58,12 @@ public class Frontend
 }
 )java";
 
-constexpr std::string_view kGfxEngine = R"java(package java.render;
-
-import java.lang.*;
-
-// The engine's renderer as the scripts see it: Frontend.render. Scripts wait
-// on it for the next frame.
-public class GfxEngine
-{
-	public native void flush();
-}
-)java";
-
 }  // namespace
 
 std::vector<ForgedFile> demoLoadingScreenScripts() {
     return {
         textFile("system/scripts/render/src/LoadingScreen.java", kLoadingScreen),
         textFile("system/scripts/render/src/Frontend.java", kFrontend),
-        textFile("system/scripts/render/src/GfxEngine.java", kGfxEngine),
     };
 }
 

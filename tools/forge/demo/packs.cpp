@@ -6,7 +6,7 @@
 namespace velk::forge {
 namespace {
 
-enum EntryType : std::uint8_t { kGround = 1, kTexture = 7, kObjectType = 8, kLight = 13, kRender = 14 };
+enum EntryType : std::uint8_t { kGround = 1, kTexture = 7, kObjectType = 8, kFont = 10, kLight = 13, kRender = 14 };
 
 using Properties = std::vector<std::pair<std::string, std::string>>;
 
@@ -70,11 +70,26 @@ RpakDraft trackPack() {
     };
 }
 
+// The menus' pictures, fonts and the quad that OSD rectangles are made of.
+// Font ids are the size in pixels the engine draws them at (0x22: 40 px,
+// 0x25: 24 px, 0x139: 15 px). The Garage button's image is reached through
+// another entry's "texture" key, as some of the game's menu images are.
 RpakDraft frontendPack() {
     return RpakDraft{
         .entries = {
             texture(0x0001, "menu_background", "frontend/menu/background.png"),
             texture(0x0002, "menu_logo", "frontend/menu/logo.ptx"),
+            texture(0x0003, "button_race", "frontend/menu/button_race.ptx"),
+            texture(0x0004, "button_options", "frontend/menu/button_options.dds"),
+            texture(0x0005, "button_back", "frontend/menu/button_back.dds"),
+            texture(0x0006, "pointer", "frontend/menu/pointer.ptx"),
+            entry(0x0007, kTexture, "button_garage", {{"texture", "0x8"}}),
+            texture(0x0008, "button_garage_image", "frontend/menu/button_garage.dds"),
+            entry(0x0022, kFont, "font_title", {}),
+            entry(0x0025, kFont, "font_button", {}),
+            entry(0x0139, kFont, "font_small", {}),
+            entry(0x0100, kRender, "osd_quad", {{"texture", "0x101"}}),
+            texture(0x0101, "osd_blank", "frontend/menu/background.png"),
         },
     };
 }

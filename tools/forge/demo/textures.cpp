@@ -115,6 +115,33 @@ Image menuLogo() {
     return image;
 }
 
+// A menu button: a rounded bar with a bright rim, its body in `rgb`.
+Image menuButton(std::array<std::uint8_t, 3> rgb) {
+    Image image(128, 32);
+    fill(image, [rgb](std::uint32_t x, std::uint32_t y) -> std::array<std::uint8_t, 4> {
+        const int dx = std::max(0, std::max(6 - int(x), int(x) - 121));
+        const int dy = std::max(0, std::max(6 - int(y), int(y) - 25));
+        if (dx * dx + dy * dy > 36) return {0, 0, 0, 0};
+        const bool rim = x < 2 || x > 125 || y < 2 || y > 29 || dx * dx + dy * dy > 25;
+        const double shade = 1.0 - y / 64.0;
+        if (rim) return {240, 200, 120, 255};
+        return {clampByte(rgb[0] * shade), clampByte(rgb[1] * shade), clampByte(rgb[2] * shade), 230};
+    });
+    return image;
+}
+
+Image pointer() {
+    // An arrow pointing up and left.
+    Image image(32, 32);
+    fill(image, [](std::uint32_t x, std::uint32_t y) -> std::array<std::uint8_t, 4> {
+        const bool inside = x <= y && x + y / 2 < 24 && y < 28;
+        const bool edge = inside && (x == 0 || x == y || x + y / 2 >= 22);
+        if (!inside) return {0, 0, 0, 0};
+        return edge ? std::array<std::uint8_t, 4>{20, 20, 20, 255} : std::array<std::uint8_t, 4>{250, 250, 250, 255};
+    });
+    return image;
+}
+
 Image lampFlare() {
     // A soft round glow: white colour, falling alpha.
     Image image(64, 64);
@@ -149,6 +176,11 @@ std::vector<ForgedFile> demoTextures() {
         {"system/textures/checker.png", encodePng(checker())},
         {"frontend/menu/background.png", encodePng(menuBackground())},
         {"frontend/menu/logo.ptx", encodePtx(menuLogo(), 1, true)},
+        {"frontend/menu/button_race.ptx", encodePtx(menuButton({170, 40, 30}), 1, true)},
+        {"frontend/menu/button_options.dds", encodeDds(menuButton({30, 70, 150}), DdsFormat::Dxt1)},
+        {"frontend/menu/button_back.dds", encodeDds(menuButton({60, 60, 70}), DdsFormat::Dxt1)},
+        {"frontend/menu/button_garage.dds", encodeDds(menuButton({40, 120, 60}), DdsFormat::Uncompressed32)},
+        {"frontend/menu/pointer.ptx", encodePtx(pointer(), 1, true)},
         // Texture lists of meshes opened on their own: relative lines and game paths both occur.
         textFile("cars/racers/Vespera/body.tex", "textures\\body.ptx\r\ntextures/glass.png\r\n"),
         textFile("parts/wheels/sport_wheel.tex", "parts/wheels/textures/rim.tga\r\nparts/wheels/textures/tyre.dds\r\n"),

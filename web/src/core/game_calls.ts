@@ -96,6 +96,53 @@ export const KeyFlag = {
   ViewFocus: 128,
 } as const;
 
+// One on-screen display element's latest state, or its removal (written by
+// engine/ui; positions in percent of the stage, z the CSS stacking order).
+export type OsdKind = 'text' | 'rect' | 'hit' | 'decal' | 'video' | 'curtain';
+export type OsdImageState = 'loading' | 'ready' | 'missing';
+export type OsdRecord =
+  | { id: number; removed: true }
+  | {
+      id: number;
+      removed?: undefined;
+      kind: OsdKind;
+      left: number;
+      top: number;
+      width: number;
+      height: number;
+      z: number;
+      visible: boolean;
+      text?: string;
+      align?: 'left' | 'center' | 'right';
+      fontPx?: number;
+      color?: number; // 0xRRGGBB
+      opacity?: number; // 0..1 (texts and the curtain)
+      labelMargin?: boolean;
+      image?: number; // image number, 0 none
+      imageState?: OsdImageState;
+      label?: string;
+      slider?: boolean;
+      dropTarget?: boolean;
+      dropItem?: boolean;
+      src?: string;
+      loop?: boolean;
+    };
+
+// The stage in pixels of the game view.
+export interface OsdStage {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+
+// The pointer events on OSD hit targets.
+export const OsdPointerKind = { Click: 0, Enter: 1, Leave: 2 } as const;
+export type OsdPointerKind = (typeof OsdPointerKind)[keyof typeof OsdPointerKind];
+
+export const OsdSliderPhase = { Press: 0, Move: 1, Release: 2 } as const;
+export type OsdSliderPhase = (typeof OsdSliderPhase)[keyof typeof OsdSliderPhase];
+
 export interface GameBatch {
   state: GameState;
   console: GameConsoleLine[];
@@ -106,6 +153,8 @@ export interface GameBatch {
   exit?: true; // System.exit() ran: POST /api/app/exit, then exitAnswered
   preventKey?: true; // after key(): the page suppresses the browser's default action
   camera?: ScriptCamera | null; // when the script camera changed; null: the engine keeps the camera
+  osd?: OsdRecord[]; // the OSD elements changed since the previous batch
+  stage?: OsdStage; // when the view size or the stage changed
 }
 
 export class GameCore {
@@ -147,6 +196,33 @@ export class GameCore {
   // The page lost the focus: the core releases every key.
   focusLost(): GameBatch {
     return this.calls.json<GameBatch>('velk_game_focus_lost');
+  }
+
+  // The game view's size in CSS pixels (the stage is fitted into it).
+  viewSize(widthPx: number, heightPx: number): GameBatch {
+    return this.calls.json<GameBatch>('velk_game_view_size', widthPx, heightPx);
+  }
+
+  osdPointer(element: number, kind: OsdPointerKind): GameBatch {
+    return this.calls.json<GameBatch>('velk_game_osd_pointer', element, kind);
+  }
+
+  // viewX: the pointer's x in pixels of the game view.
+  osdSlider(element: number, phase: OsdSliderPhase, viewX: number): GameBatch {
+    return this.calls.json<GameBatch>('velk_game_osd_slider', element, phase, viewX);
+  }
+
+  osdDrop(target: number, item: number): GameBatch {
+    return this.calls.json<GameBatch>('velk_game_osd_drop', target, item);
+  }
+
+  // The PNG bytes of an OSD image; throws the load's message when it failed.
+  osdImage(image: number): Uint8Array<ArrayBuffer> {
+    return this.calls.bytes('velk_game_osd_image', image);
+  }
+
+  videoEnded(element: number, failed: boolean): GameBatch {
+    return this.calls.json<GameBatch>('velk_game_video_ended', element, failed ? 1 : 0);
   }
 
   dispose(): void {

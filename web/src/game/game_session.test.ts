@@ -185,3 +185,25 @@ test('after dispose no tick runs and reads still under way are not answered', as
   await settle();
   assert.deepEqual(core.calls, ['start 1 2 0', 'dispose']);
 });
+
+test('a page event sent into the core has its batch applied and its files read; nothing is sent after the run', async () => {
+  const { core, session, applied, reads, reports } = setUp({ 'frontend.rpk': new Uint8Array(2) });
+  session.send(() => core.tick(-1));
+  assert.deepEqual(core.calls, [], 'nothing is sent before the start');
+  session.start(1, 2, 0);
+  session.send(() => batch({ state: 'running', files: ['frontend.rpk'], console: [{ time: 5, level: 'info', message: 'clicked' }] }));
+  await settle();
+  assert.deepEqual(reads, ['frontend.rpk']);
+  assert.equal(applied[1]?.batch.console[0]?.message, 'clicked');
+  assert.deepEqual(core.calls, ['start 1 2 0', 'provide frontend.rpk 2']);
+  session.send(() => {
+    throw new Error('OSD element 9 is unknown');
+  });
+  assert.deepEqual(reports, ['error: OSD element 9 is unknown']);
+  session.dispose();
+  let called = false;
+  session.send(() => {
+    called = true;
+  });
+  assert.equal(called, false);
+});

@@ -1,6 +1,6 @@
 // Entry of the game page: the full-window 3D view the game runs in. Wires
 // the core, the game folder, the game session, the scripts' scene, the
-// script console and the exit notice together.
+// on-screen display over it, the script console and the exit notice together.
 import { GameBoot, type BootedSource } from '../boot/boot';
 import { CoreModule } from '../core/core_module';
 import { GameCore } from '../core/game_calls';
@@ -9,6 +9,9 @@ import { requestHostExit } from '../data/host_reader';
 import { openOverlayStore } from '../data/overlay_store';
 import { VirtualFileSystem } from '../data/virtual_file_system';
 import { InputForwarder, windowInputPage } from '../osd/input_forwarder';
+import { OsdImages, browserImageUrls } from '../osd/osd_images';
+import { OsdLayer } from '../osd/osd_layer';
+import { watchViewSize } from '../osd/view_size';
 import { FormatsCore } from '../viewer/formats_core';
 import { ScxParseService } from '../viewer/scx_parse_service';
 import { TextureDecoder } from '../viewer/textures';
@@ -33,6 +36,8 @@ declare global {
       idleShown: () => boolean;
       // Milliseconds from the game's start to "Init.java completed" (Performance API), once known.
       startupMs: () => number | null;
+      // How many OSD elements the layer holds.
+      osdCount: () => number;
     };
   }
 }
@@ -78,16 +83,34 @@ async function main(): Promise<void> {
   const textures = new TextureDecoder(formats);
   let session: GameSession | null = null;
   let scene: ScriptScene | null = null;
+  let osd: OsdLayer | null = null;
   let startupMs: number | null = null;
+  const osdRoot = document.getElementById('osd-layer') as HTMLElement;
 
   const run = (booted: BootedSource, fs: VirtualFileSystem) => {
     const meshes = new ScxMeshSource(booted.source, parser, textures, (message) => say('error', message));
     const shown = new ScriptScene(meshes, say);
     view.attachScripts(shown);
-    const current = new GameSession(new GameCore(core.calls), {
+    const gameCore = new GameCore(core.calls);
+    // Events of the OSD go into the core through the session, which applies
+    // their batches; the layer is made before the session only to be wired to it.
+    let send: (call: () => ReturnType<GameCore['tick']>) => void = () => {};
+    let stopViewSize = () => {};
+    const layer = new OsdLayer(osdRoot, {
+      document,
+      images: new OsdImages({ pngOf: (image) => gameCore.osdImage(image), ...browserImageUrls }),
+      sink: {
+        pointer: (element, kind) => send(() => gameCore.osdPointer(element, kind)),
+        slider: (element, phase, viewX) => send(() => gameCore.osdSlider(element, phase, viewX)),
+        drop: (target, item) => send(() => gameCore.osdDrop(target, item)),
+        videoEnded: (element, failed) => send(() => gameCore.videoEnded(element, failed)),
+      },
+      schedule: (task) => requestAnimationFrame(() => task()),
+    });
+    const current = new GameSession(gameCore, {
       readFile: (path) => booted.source.read(path),
       apply: (batch, wallOrigin) => {
-        applyBatch(batch, wallOrigin, scriptConsole, shown);
+        applyBatch(batch, wallOrigin, scriptConsole, shown, layer);
         if (batch.camera !== undefined) view.scriptCamera.set(batch.camera);
         if (startupMs === null && batch.console?.some((line) => line.message === 'Init.java completed')) {
           startupMs = performance.measure('velk-game-startup', 'velk-game-start').duration;
@@ -99,6 +122,8 @@ async function main(): Promise<void> {
       askHostToExit: () => requestHostExit(),
       exited: () => {
         input.dispose();
+        stopViewSize();
+        layer.dispose();
         shown.clear();
         meshes.dispose();
         view.stop();
@@ -107,12 +132,16 @@ async function main(): Promise<void> {
     });
     // The page's keys and pointer go to the game through the session.
     const input = new InputForwarder(windowInputPage(canvas), new GameCore(core.calls), (call) => current.send(call));
+    send = (call) => current.send(call);
     session = current;
     scene = shown;
+    osd = layer;
     restart = () => {
       input.dispose();
       current.dispose();
       view.scriptCamera.set(null);
+      stopViewSize();
+      layer.dispose();
       shown.clear();
       meshes.dispose();
       say('info', 'Restarting Java');
@@ -121,6 +150,7 @@ async function main(): Promise<void> {
     startupMs = null;
     performance.mark('velk-game-start');
     current.start(booted.source.coreHandle, fs.coreHandle);
+    stopViewSize = watchViewSize(osdRoot, (width, height) => current.send(() => gameCore.viewSize(width, height)));
   };
 
   const boot = new GameBoot(
@@ -145,6 +175,7 @@ async function main(): Promise<void> {
     instanceCount: () => scene?.instanceCount ?? 0,
     idleShown: () => view.idleShown,
     startupMs: () => startupMs,
+    osdCount: () => osd?.size ?? 0,
   };
   await boot.start();
 }
