@@ -118,7 +118,7 @@ VelkStatus velk_game_focus_lost() {
 VelkStatus velk_game_view_size(double widthPx, double heightPx) {
     ActiveGame* game = activeGame().get();
     if (!game) return noGame();
-    game->runtime->osdLayer().setViewSize(widthPx, heightPx);
+    game->runtime->setViewSize(widthPx, heightPx);
     return answerBatch(*game);
 }
 

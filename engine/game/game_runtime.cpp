@@ -67,6 +67,16 @@ Result<std::unique_ptr<GameRuntime>> GameRuntime::create(GameSetup setup) {
     pieces.renderRelay.setTarget(*pieces.osd);
     pieces.osd->onError([self](std::string message) { self->report("error", std::move(message)); });
     TRY(pieces.osd->registerNatives(runtime.natives()));
+    // The pointer over a hit box is the mouse cursor's too, and the keys that
+    // type into a focused gadget are the page's to keep from the browser.
+    pieces.osd->onCursorEvent([input = pieces.input.get()](std::int32_t kind) {
+        input->cursorEvent(kind, std::nullopt, false);
+    });
+    pieces.input->setGadgetQuery([input = pieces.input.get()] {
+        java::JavaObject* focus = input->currentFocus().object();
+        const java::JavaValue* gadget = focus ? focus->find(java::intern("actGadget")) : nullptr;
+        return gadget && gadget->object() != nullptr;
+    });
     // Without the game's own loading screen, its show() is the engine's to accept.
     if (game->mode_ == StartMode::Plain) TRY(script::registerLoadingScreenStub(runtime.natives(), environment));
 
@@ -102,6 +112,11 @@ script::GameObjectStore& GameRuntime::objects() { return *pieces_->objects; }
 ui::InputSystem& GameRuntime::input() { return *pieces_->input; }
 
 ui::OsdLayer& GameRuntime::osdLayer() { return pieces_->osdLayer; }
+
+void GameRuntime::setViewSize(double widthPx, double heightPx) {
+    pieces_->osdLayer.setViewSize(widthPx, heightPx);
+    pieces_->input->setViewSize(widthPx, heightPx);
+}
 
 ui::OsdImages& GameRuntime::osdImages() { return *pieces_->osdImages; }
 

@@ -111,6 +111,8 @@ public:
     // The on-screen display: its layer (view size, elements), its images
     // and the scripts' side (pointer, sliders, drops, video ends).
     ui::OsdLayer& osdLayer();
+    // The game view's size in pixels: the OSD's stage and the cursor follow it.
+    void setViewSize(double widthPx, double heightPx);
     ui::OsdImages& osdImages();
     ui::OsdScripts& osd();
 

@@ -1,5 +1,6 @@
 #include "engine/ui/osd_scripts.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/script/natives/native_support.h"
@@ -138,8 +139,16 @@ const JavaObject* OsdScripts::boxOfElement(OsdElementId element) const {
 void OsdScripts::sync() {
     std::unordered_set<const JavaObject*> buttonLabels;
     std::unordered_set<JavaObject*> groups;
-    for (auto& [object, box] : boxes_) {
-        if (!box.element) continue;
+    // In element order, not the maps' (addresses): the records a sync makes
+    // come out in the same order on every run.
+    std::vector<std::pair<OsdElementId, const JavaObject*>> ordered;
+    ordered.reserve(std::max(boxes_.size(), texts_.size()));
+    for (const auto& [object, box] : boxes_) {
+        if (box.element) ordered.emplace_back(box.element, object);
+    }
+    std::sort(ordered.begin(), ordered.end());
+    for (const auto& [element, object] : ordered) {
+        BoxState& box = boxes_.at(object);
         const bool shown = ruleShows(box.group ? JavaValue::object(box.group) : JavaValue(), kBoxActiveDefault);
         layer_.setRuleVisible(box.element, shown);
         // A drag whose box went out of sight ends.
@@ -153,7 +162,11 @@ void OsdScripts::sync() {
     for (JavaObject* group : groups) collectButtonLabels(group, buttonLabels);
     static const java::Symbol kRenderInstance = intern("renderinst");
     followers_.clear();
-    for (auto& [object, state] : texts_) {
+    ordered.clear();
+    for (const auto& [object, state] : texts_) ordered.emplace_back(state.element, object);
+    std::sort(ordered.begin(), ordered.end());
+    for (const auto& [element, object] : ordered) {
+        TextState& state = texts_.at(object);
         if (const JavaObject* followed = field(JavaValue::object(const_cast<JavaObject*>(object)), kRenderInstance).object()) {
             followers_[followed].push_back(object);
         }

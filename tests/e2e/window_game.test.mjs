@@ -1,7 +1,7 @@
 // The real GTK window under Xvfb runs the demo game's start-up: the idle
 // scene (an emblem over a floor disc filling the lower part of the view)
-// gives way to what the game's scripts show, the demo car seen through the
-// scripts' camera. Run through xvfb-run (see CMakeLists.txt), which sets DISPLAY.
+// gives way to what the game's scripts show: the demo car seen through the
+// scripts' camera, under the demo's main menu. Run through xvfb-run (see CMakeLists.txt), which sets DISPLAY.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync } from 'node:fs';
@@ -23,7 +23,8 @@ function grab(args) {
 
 // The window is the part of the screen that is not the black root window.
 // Inside it: pixels off its most common colour (the view's background), and
-// their share of the window's bottom quarter, where the idle floor lies.
+// their share of the window's bottom eighth, where the idle floor lies and the
+// menu leaves the view alone.
 function measure(rgb) {
   const at = (x, y) => (y * WIDTH + x) * 3;
   const lit = (i) => rgb[i] + rgb[i + 1] + rgb[i + 2] > 0;
@@ -48,7 +49,7 @@ function measure(rgb) {
   }
   const background = [...counts].sort((a, b) => b[1] - a[1])[0][0];
   const [r, g, b] = [background >> 16, (background >> 8) & 0xff, background & 0xff];
-  const bottomStart = top + Math.floor((bottom - top) * 0.75);
+  const bottomStart = top + Math.floor((bottom - top) * 0.875);
   let off = 0;
   let offBottom = 0;
   let bottomPixels = 0;
@@ -80,7 +81,7 @@ test('the game window runs the demo start-up and shows the scripts\' scene inste
       if (seen.off > 2_000 && seen.bottomShare < 0.02) break;
     }
     grab([outputPath('window-game.png')]);
-    assert.ok(seen.bottomShare < 0.02, `the idle floor is gone (${(seen.bottomShare * 100).toFixed(1)}% of the bottom quarter drawn)`);
+    assert.ok(seen.bottomShare < 0.02, `the idle floor is gone (${(seen.bottomShare * 100).toFixed(1)}% of the bottom eighth drawn)`);
     assert.ok(seen.off > 2_000, `the game's render instance is drawn (${seen.off} pixels off the background)`);
   } finally {
     velk.kill('SIGTERM');

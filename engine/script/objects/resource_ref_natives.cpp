@@ -277,7 +277,9 @@ Result<JavaValue> changeResource(GameObjectStore& store, NativeCall& call) {
     const std::uint32_t source = from.location->id & 0xFFFFu;
     ResourceOverride& replacements = node->replacements;
     std::erase_if(replacements.replacements, [source](const auto& entry) { return entry.first == source; });
-    replacements.replacements.emplace_back(source, to.location->id & 0xFFFFu);
+    // A clone stands for itself (its own mesh scale), not for the resource it was copied from.
+    const bool toClone = to.node && to.node->copiedFromResourceId && !to.node->destroyed;
+    replacements.replacements.emplace_back(source, toClone ? to.node->resourceId : to.location->id & 0xFFFFu);
     replacements.sourcePacks[source] = from.location->packPath;
     replacements.replacementPacks[source] = to.location->packPath;
     store.touchVisual(*node);

@@ -73,6 +73,7 @@ public class Init
 		camera.create( world, view, 1, 0.6, 0.1, 1000.0, 1.0, 1.0, 1, 0 );
 		camera.setMatrix( new Vector3( 0.0, 1.5, 12.0 ), new Ypr( 0.0, -0.24, 0.0 ) );
 
+		FrontMenu frontMenu = new FrontMenu( world );
 		System.isLoadingReset();
 		System.log( "VELK demo game: " + city.name + " is ready" );
 	}
