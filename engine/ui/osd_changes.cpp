@@ -1,9 +1,8 @@
 #include "engine/ui/osd_changes.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <utility>
+
+#include "engine/base/number_text.h"
 
 namespace velk::ui {
 
@@ -37,43 +36,20 @@ std::string_view osdImageStateName(OsdImageState state) {
     return "missing";
 }
 
-void OsdChangeBatch::changed(const OsdElementRecord& record) {
-    const auto [place, fresh] = indexById_.try_emplace(record.id, records_.size());
-    if (fresh) {
-        records_.push_back(record);
-    } else {
-        records_[place->second] = record;
-    }
-}
-
-std::vector<OsdElementRecord> OsdChangeBatch::take() {
-    indexById_.clear();
-    return std::exchange(records_, {});
-}
+void OsdChangeBatch::changed(const OsdElementRecord& record) { records_.put(record.id, record); }
 
 namespace {
 
 bool hasImage(OsdKind kind) { return kind == OsdKind::Rect || kind == OsdKind::Decal; }
 bool isTarget(OsdKind kind) { return kind == OsdKind::Hit || kind == OsdKind::Decal; }
 
-// Shortest text that reads back as the same float, like the JSON form.
-void appendNumber(std::string& out, float value) {
-    if (!std::isfinite(value)) {
-        out += std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf");
-        return;
-    }
-    char buffer[32];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, written.ptr);
-}
-
 void appendPair(std::string& out, std::string_view label, float a, float b) {
     out += ' ';
     out += label;
     out += ' ';
-    appendNumber(out, a);
+    appendShortest(out, a);
     out += ' ';
-    appendNumber(out, b);
+    appendShortest(out, b);
 }
 
 std::string rgbHex(std::uint32_t color) {
@@ -164,10 +140,10 @@ std::string osdRecordLine(const OsdElementRecord& record) {
             line += " align ";
             line += osdTextAlignName(record.align);
             line += " font ";
-            appendNumber(line, record.fontPx);
+            appendShortest(line, record.fontPx);
             line += " color " + rgbHex(record.color);
             line += " opacity ";
-            appendNumber(line, record.opacity);
+            appendShortest(line, record.opacity);
             if (record.labelMargin) line += " label-margin";
             break;
         case OsdKind::Video:
@@ -175,7 +151,7 @@ std::string osdRecordLine(const OsdElementRecord& record) {
             break;
         case OsdKind::Curtain:
             line += " opacity ";
-            appendNumber(line, record.opacity);
+            appendShortest(line, record.opacity);
             break;
         default:
             break;

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "engine/base/latest_records.h"
 #include "engine/data/json_writer.h"
 
 namespace velk::ui {
@@ -90,13 +90,12 @@ struct OsdStageRecord {
 class OsdChangeBatch {
 public:
     void changed(const OsdElementRecord& record);
-    std::vector<OsdElementRecord> take();
+    std::vector<OsdElementRecord> take() { return records_.take(); }
     bool empty() const { return records_.empty(); }
     std::size_t size() const { return records_.size(); }
 
 private:
-    std::vector<OsdElementRecord> records_;
-    std::unordered_map<std::uint32_t, std::size_t> indexById_;
+    LatestRecords<OsdElementRecord, std::uint32_t> records_;
 };
 
 // The record as one JSON object, with only the fields of its kind:

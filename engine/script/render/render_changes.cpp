@@ -1,25 +1,12 @@
 #include "engine/script/render/render_changes.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <utility>
+
+#include "engine/base/number_text.h"
 
 namespace velk::script::render {
 
-void RenderChangeBatch::renderChanged(const RenderInstanceRecord& record) {
-    const auto [place, fresh] = indexByNode_.try_emplace(record.nodeId, records_.size());
-    if (fresh) {
-        records_.push_back(record);
-    } else {
-        records_[place->second] = record;
-    }
-}
-
-std::vector<RenderInstanceRecord> RenderChangeBatch::take() {
-    indexByNode_.clear();
-    return std::exchange(records_, {});
-}
+void RenderChangeBatch::renderChanged(const RenderInstanceRecord& record) { records_.put(record.nodeId, record); }
 
 namespace {
 
@@ -56,23 +43,12 @@ void writeAnimation(JsonWriter& out, const RenderAnimationState& animation) {
     out.endObject();
 }
 
-// Shortest text that reads back as the same float, like the JSON form.
-void appendNumber(std::string& out, float value) {
-    if (!std::isfinite(value)) {
-        out += std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf");
-        return;
-    }
-    char buffer[32];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, written.ptr);
-}
-
 void appendTriple(std::string& out, std::string_view label, const std::array<float, 3>& values) {
     out += ' ';
     out += label;
     for (const float value : values) {
         out += ' ';
-        appendNumber(out, value);
+        appendShortest(out, value);
     }
 }
 
@@ -80,7 +56,7 @@ void appendField(std::string& out, std::string_view label, float value) {
     out += ' ';
     out += label;
     out += ' ';
-    appendNumber(out, value);
+    appendShortest(out, value);
 }
 
 void appendField(std::string& out, std::string_view label, std::int64_t value) {

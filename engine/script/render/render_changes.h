@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "engine/base/latest_records.h"
 #include "engine/data/json_writer.h"
 
 namespace velk::script::render {
@@ -83,13 +83,12 @@ class RenderChangeBatch final : public RenderChangeSink {
 public:
     void renderChanged(const RenderInstanceRecord& record) override;
     // The records since the previous take, in order of each instance's first change.
-    std::vector<RenderInstanceRecord> take();
+    std::vector<RenderInstanceRecord> take() { return records_.take(); }
     bool empty() const { return records_.empty(); }
     std::size_t size() const { return records_.size(); }
 
 private:
-    std::vector<RenderInstanceRecord> records_;
-    std::unordered_map<std::uint32_t, std::size_t> indexByNode_;
+    LatestRecords<RenderInstanceRecord, std::uint32_t> records_;
 };
 
 // The record as one JSON object:
