@@ -9,7 +9,7 @@ import { cpSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { demoGame, gameViewColours, launchBrowser, outputPath, startServer } from './harness.mjs';
+import { demoGame, gameViewColours, gameConsoleLines, launchBrowser, outputPath, startServer, waitForGameConsole } from './harness.mjs';
 
 const START_UP_MS = 60_000;
 
@@ -48,29 +48,14 @@ async function openGame(server) {
   return { page, errors };
 }
 
-function consoleLines(page) {
-  return page.evaluate(() => window.velkGame?.consoleLines() ?? []);
-}
-
-// Waits for a console line containing `text`; fails with the console so far.
-async function waitForConsole(page, text) {
-  try {
-    await page.waitForFunction((wanted) => (window.velkGame?.consoleLines() ?? []).some((line) => line.includes(wanted)), text, {
-      timeout: START_UP_MS,
-    });
-  } catch (error) {
-    throw new Error(`no console line with "${text}":\n${(await consoleLines(page)).join('\n')}\n${error.message}`);
-  }
-}
-
 test('the game page runs the demo start-up and draws its render instance', async () => {
   const server = await serve(demoGame);
   const { page, errors } = await openGame(server);
-  await waitForConsole(page, 'Init.java completed');
+  await waitForGameConsole(page, 'Init.java completed', START_UP_MS);
   const startupMs = await page.evaluate(() => window.velkGame.startupMs());
   assert.ok(startupMs > 0, 'the start-up time is measured');
   console.log(`WebAssembly start-up in the page: ${startupMs.toFixed(0)} ms to "Init.java completed"`);
-  const lines = await consoleLines(page);
+  const lines = await gameConsoleLines(page);
   assert.ok(
     lines.some((line) => /^\[\d\d:\d\d:\d\d\] INFO {2}Entry: sl\/scripts\/game\/src\/Init\.java → new Init\(0\)$/.test(line)),
     lines.join('\n'),
@@ -116,8 +101,8 @@ public class Init
 }
 `);
   const { page } = await openGame(await serve(game));
-  await waitForConsole(page, 'Native declaration:');
-  const lines = (await consoleLines(page)).join('\n');
+  await waitForGameConsole(page, 'Native declaration:', START_UP_MS);
+  const lines = (await gameConsoleLines(page)).join('\n');
   assert.match(lines, /ERROR {2}[^\n]*Java native implementation missing: java\.game\.Init\.warpDrive\(/);
   assert.match(lines, /Native declaration: sl\/scripts\/game\/src\/Init\.java:7/);
   assert.match(lines, /> public native void warpDrive\( int speed \);/);

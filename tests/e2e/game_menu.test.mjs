@@ -10,7 +10,7 @@
 // which needs the engine's OSD and input natives.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { demoGame, launchBrowser, outputPath, startServer } from './harness.mjs';
+import { demoGame, gameConsoleLines, launchBrowser, outputPath, startServer, waitForGameConsole } from './harness.mjs';
 
 const START_UP_MS = 60_000;
 
@@ -32,7 +32,7 @@ async function openMenu() {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(new URL('game', server.url).href);
-  await waitForConsole(page, 'menu: shown');
+  await waitForGameConsole(page, 'menu: shown', START_UP_MS);
   // The menu's texts and images are on the page once the core has placed them.
   await page.waitForFunction(
     () => [...document.querySelectorAll('#osd-layer .osd-text')].some((text) => text.textContent === 'NIGHTCURB'),
@@ -40,20 +40,6 @@ async function openMenu() {
     { timeout: START_UP_MS },
   );
   return { page, errors };
-}
-
-function consoleLines(page) {
-  return page.evaluate(() => window.velkGame?.consoleLines() ?? []);
-}
-
-async function waitForConsole(page, text) {
-  try {
-    await page.waitForFunction((wanted) => (window.velkGame?.consoleLines() ?? []).some((line) => line.includes(wanted)), text, {
-      timeout: START_UP_MS,
-    });
-  } catch (error) {
-    throw new Error(`no console line with "${text}":\n${(await consoleLines(page)).join('\n')}\n${error.message}`);
-  }
 }
 
 // A shown hit target by its accessible name.
@@ -98,10 +84,10 @@ test('the demo main menu is drawn by its scripts: title in two fonts, button ima
 test('clicking a menu button runs its script, and the options slider reports the value it is dragged to', async () => {
   const { page, errors } = await openMenu();
   await hit(page, 'Race').click();
-  await waitForConsole(page, 'menu: Race clicked');
+  await waitForGameConsole(page, 'menu: Race clicked', START_UP_MS);
 
   await hit(page, 'Options').click();
-  await waitForConsole(page, 'menu: Options clicked');
+  await waitForGameConsole(page, 'menu: Options clicked', START_UP_MS);
   const slider = hit(page, 'Volume');
   await slider.waitFor({ timeout: START_UP_MS });
   assert.equal(await hit(page, 'Race').count(), 0, 'the main menu made way for the options');
@@ -112,7 +98,7 @@ test('clicking a menu button runs its script, and the options slider reports the
   await page.mouse.down();
   for (let step = 1; step <= 6; step++) await page.mouse.move(box.x + box.width / 2 + (step * box.width) / 8, y);
   await page.mouse.up();
-  await waitForConsole(page, 'options: volume 1.00');
+  await waitForGameConsole(page, 'options: volume 1.00', START_UP_MS);
   await page.mouse.move(box.x + box.width / 4, y);
   await page.mouse.down();
   await page.mouse.up();
@@ -128,7 +114,7 @@ test('clicking a menu button runs its script, and the options slider reports the
   const readout = await page.evaluate(() =>
     [...document.querySelectorAll('#osd-layer .osd-text')].map((text) => text.textContent).find((text) => /^\d\.\d\d$/.test(text)),
   );
-  const reported = (await consoleLines(page)).filter((line) => line.includes('options: volume ')).at(-1).split('options: volume ')[1];
+  const reported = (await gameConsoleLines(page)).filter((line) => line.includes('options: volume ')).at(-1).split('options: volume ')[1];
   assert.equal(readout, reported, 'the slider shows the value it reports');
   await page.screenshot({ path: outputPath('game-menu-options.png') });
   assert.deepEqual(errors, []);
@@ -137,7 +123,7 @@ test('clicking a menu button runs its script, and the options slider reports the
 
 test('the menu video plays behind the menu', async () => {
   const { page, errors } = await openMenu();
-  await waitForConsole(page, 'menu: video playing');
+  await waitForGameConsole(page, 'menu: video playing', START_UP_MS);
   const video = page.locator('#osd-layer video.osd-video');
   await video.waitFor({ state: 'attached', timeout: START_UP_MS });
   assert.match(await video.getAttribute('src'), /^\/api\/game\/video\?path=data%2FFmv%2Fbackground_motion\.avi$/);
@@ -169,14 +155,14 @@ test('typed text reaches the driver field, and Escape returns to the main menu',
   await page.keyboard.press('Backspace');
   await page.keyboard.type('ie');
   await page.keyboard.press('Enter');
-  await waitForConsole(page, 'options: driver Rookie');
+  await waitForGameConsole(page, 'options: driver Rookie', START_UP_MS);
   const field = await page.evaluate(() => [...document.querySelectorAll('#osd-layer .osd-text')].some((text) => text.textContent === 'Rookie'));
   assert.ok(field, 'the field shows the typed text');
   // Hotkeys read the keys every 50 ms: held as a person holds a key.
   await page.keyboard.down('Escape');
   await page.waitForTimeout(200);
   await page.keyboard.up('Escape');
-  await waitForConsole(page, 'menu: back to the main menu');
+  await waitForGameConsole(page, 'menu: back to the main menu', START_UP_MS);
   await hit(page, 'Race').waitFor({ timeout: START_UP_MS });
   await page.waitForFunction(() => !document.querySelector('#osd-layer button.osd-hit[aria-label="Volume"]')?.checkVisibility(), null, {
     timeout: START_UP_MS,

@@ -82,6 +82,22 @@ export function outputPath(name) {
   return join(outputFolder, name);
 }
 
+// The game page's script console lines so far.
+export function gameConsoleLines(page) {
+  return page.evaluate(() => window.velkGame?.consoleLines() ?? []);
+}
+
+// Waits for a game console line containing `text`; fails with the console so far.
+export async function waitForGameConsole(page, text, timeoutMs) {
+  try {
+    await page.waitForFunction((wanted) => (window.velkGame?.consoleLines() ?? []).some((line) => line.includes(wanted)), text, {
+      timeout: timeoutMs,
+    });
+  } catch (error) {
+    throw new Error(`no console line with "${text}":\n${(await gameConsoleLines(page)).join('\n')}\n${error.message}`);
+  }
+}
+
 // The game page's 3D view, copied in the same animation frame as the view
 // renders (the drawing buffer is cleared once the frame is composited):
 // `distinct`, the colours seen on a grid of every 31st pixel, and
