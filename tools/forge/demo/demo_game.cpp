@@ -9,6 +9,15 @@ ForgedFile textFile(std::string path, std::string_view text) {
     return {std::move(path), std::vector<std::uint8_t>(text.begin(), text.end())};
 }
 
+std::string crlf(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 std::vector<ForgedFile> demoGameFiles(DemoStartUp startUp) {
     std::vector<ForgedFile> files;
     for (auto part : {demoMeshes, demoTextures, demoPacks, demoConfigs, demoScripts, demoCompiledClasses,

@@ -40,6 +40,8 @@ std::vector<ForgedFile> demoOsdFramework();
 std::vector<ForgedFile> demoMenuScripts();
 
 ForgedFile textFile(std::string path, std::string_view text);
+// The text with CR LF line ends, as the game's own script sources have.
+std::string crlf(std::string_view text);
 // The MainMenu.java the workbench's main menu preview runs.
 std::vector<ForgedFile> demoMainMenuPreview();
 

@@ -6,15 +6,6 @@
 namespace velk::forge {
 namespace {
 
-std::string crlf(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 constexpr std::string_view kInit = R"java(package java.game;
 
 import java.lang.*;
