@@ -59,6 +59,7 @@ std::string audioCommandsJson(const AudioCommands& commands) {
             case AudioCommand::Kind::Update:
                 if (c.kind == AudioCommand::Kind::Update) json.key("voice").value(c.voice);
                 json.key("gain").value(float(c.gain)).key("rate").value(float(c.rate)).key("tc").value(float(c.timeConstant));
+                json.key("rtc").value(float(c.rateTimeConstant));
                 if (c.panner) {
                     json.key("pos");
                     writeVec3(json, c.panner->position);

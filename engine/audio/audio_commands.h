@@ -37,7 +37,8 @@ struct AudioCommand {
     double gain = 0;
     double rate = 1;
     double offset = 0;        // Start: seconds into the sample
-    double timeConstant = 0;  // how the gain and rate glide to their new values
+    double timeConstant = 0;      // how the gain glides to its new value (a stop's fade)
+    double rateTimeConstant = 0;  // how the rate glides
     std::optional<AudioPanner> panner;
     double lowpassHz = 0;  // Start: a low-pass filter before the panner when > 0
     double lowpassQ = 0;

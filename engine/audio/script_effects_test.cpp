@@ -100,7 +100,7 @@ TEST(ScriptEffects, CommandsBecomeTheBatchJson) {
         {.kind = AudioCommand::Kind::Stop, .voice = 3, .timeConstant = 0.02},
     };
     EXPECT_EQ(audioCommandsJson(commands),
-              R"([{"op":"start","voice":3,"bus":"script","path":"a\"b.wav","loop":true,"offset":0,"gain":0.5,"rate":2,"tc":0,)"
+              R"([{"op":"start","voice":3,"bus":"script","path":"a\"b.wav","loop":true,"offset":0,"gain":0.5,"rate":2,"tc":0,"rtc":0,)"
               R"("pos":[1,0,-2],"ref":1,"max":20,"rolloff":1},{"op":"bus","bus":"master","gain":0.25,"tc":0.05},)"
               R"({"op":"stop","voice":3,"tc":0.02}])");
 }
