@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tools/forge/demo/demo_game.h"
+#include "tools/forge/demo/music_sets.h"
 
 extern char** environ;
 
@@ -91,6 +92,10 @@ int main(int argc, char** argv) {
     }
     if (!forgeVideo(out / "data/Fmv/background_motion.avi")) {
         std::fprintf(stderr, "forge: FFmpeg could not make the menu video\n");
+        return 1;
+    }
+    if (!velk::forge::encodeDemoMusic(out)) {
+        std::fprintf(stderr, "forge: FFmpeg could not encode the music\n");
         return 1;
     }
     std::printf("forge: wrote %zu files and the menu video to %s\n", files.size(), out.c_str());
