@@ -11,6 +11,9 @@ const char* kindName(AudioCommand::Kind kind) {
         case AudioCommand::Kind::Update: return "update";
         case AudioCommand::Kind::Stop: return "stop";
         case AudioCommand::Kind::BusGain: return "bus";
+        case AudioCommand::Kind::MusicPlay: return "music.play";
+        case AudioCommand::Kind::MusicStop: return "music.stop";
+        case AudioCommand::Kind::MusicVolume: return "music.volume";
     }
     return "?";
 }
@@ -41,10 +44,18 @@ int nextVoiceId() {
 
 std::string audioCommandsJson(const AudioCommands& commands) {
     JsonWriter json;
+    writeAudioCommands(json, commands);
+    return json.take();
+}
+
+void writeAudioCommands(JsonWriter& json, const AudioCommands& commands) {
     json.beginArray();
     for (const AudioCommand& c : commands) {
         json.beginObject().key("op").value(kindName(c.kind));
         switch (c.kind) {
+            case AudioCommand::Kind::MusicPlay: json.key("path").value(c.path).key("gain").value(float(c.gain)); break;
+            case AudioCommand::Kind::MusicStop: break;
+            case AudioCommand::Kind::MusicVolume: json.key("gain").value(float(c.gain)); break;
             case AudioCommand::Kind::BusGain:
                 json.key("bus").value(busName(c.bus)).key("gain").value(float(c.gain)).key("tc").value(float(c.timeConstant));
                 break;
@@ -71,7 +82,6 @@ std::string audioCommandsJson(const AudioCommands& commands) {
         json.endObject();
     }
     json.endArray();
-    return json.take();
 }
 
 }  // namespace velk::audio

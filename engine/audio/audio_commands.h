@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/json_writer.h"
 #include "engine/vehicle/part_config.h"
 
 namespace velk::audio {
@@ -28,7 +29,7 @@ struct AudioPanner {
 };
 
 struct AudioCommand {
-    enum class Kind { Start, Update, Stop, BusGain };
+    enum class Kind { Start, Update, Stop, BusGain, MusicPlay, MusicStop, MusicVolume };
     Kind kind = Kind::Start;
     int voice = 0;
     AudioBus bus = AudioBus::Effects;
@@ -50,7 +51,11 @@ using AudioCommands = std::vector<AudioCommand>;
 // Voice ids unique across the audio room's engines, so that one batch can carry them all.
 int nextVoiceId();
 
-// The commands as the batch's JSON array.
+// The commands as the batch's JSON array:
+//   {"op":"start","voice","bus","path","loop","offset","lowpass":[hz,q]?,"gain","rate","tc","rtc","pos"?,"ref"?,"max"?,"rolloff"?}
+//   {"op":"update","voice","gain","rate","tc","rtc","pos"?,...}   {"op":"stop","voice","tc"}   {"op":"bus","bus","gain","tc"}
+//   {"op":"music.play","path","gain"}   {"op":"music.stop"}   {"op":"music.volume","gain"}
+void writeAudioCommands(JsonWriter& json, const AudioCommands& commands);
 std::string audioCommandsJson(const AudioCommands& commands);
 
 }  // namespace velk::audio

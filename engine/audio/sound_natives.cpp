@@ -137,6 +137,13 @@ std::optional<Vec3> positionArgument(const JavaValue& value) {
 
 Result<void> registerSoundNatives(script::NativeRegistry& registry, SoundNativeTargets targets) {
     auto shared = std::make_shared<SoundNativeTargets>(std::move(targets));
+    // The constants scripts name the channels and sets by.
+    const std::pair<std::string_view, int> constants[] = {
+        {"CHANNEL_EFFECTS", 0},    {"CHANNEL_MUSIC", 1},     {"CHANNEL_ENGINE", 2},   {"MUSIC_SET_NONE", kMusicSetNone},
+        {"MUSIC_SET_GARAGE", kMusicSetGarage}, {"MUSIC_SET_DRIVING", kMusicSetDriving}, {"MUSIC_SET_RACE", kMusicSetRace},
+        {"MUSIC_SET_MENU", kMusicSetMenu},     {"MUSIC_SET_MISC", kMusicSetMisc},       {"MUSIC_SET_ANIM", kMusicSetAnim},
+    };
+    for (const auto& [name, value] : constants) TRY(registry.registerField(kSoundClass, name, JavaValue::integer(value)));
     for (const Method& method : soundMethods(*shared)) TRY(registerMethod(registry, method));
 
     TRY(registry.registerNative(

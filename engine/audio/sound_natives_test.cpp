@@ -73,6 +73,18 @@ TEST_F(SoundNativesTest, MusicCallsAndTheirAnswers) {
     for (const Step& step : steps) EXPECT_EQ(sound(step.method, step.arguments), step.answer) << step.method;
 }
 
+TEST_F(SoundNativesTest, ConstantsNameChannelsAndSets) {
+    const auto field = [&](std::string_view name) {
+        const JavaValue* value = harness.natives.getField(java::intern(kSoundClass), java::intern(name));
+        return value ? value->number() : -99;
+    };
+    EXPECT_EQ(field("CHANNEL_MUSIC"), 1);
+    EXPECT_EQ(field("MUSIC_SET_MENU"), 3);
+    EXPECT_EQ(field("MUSIC_SET_DRIVING"), 1);
+    EXPECT_EQ(field("MUSIC_SET_NONE"), -1);
+    EXPECT_EQ(field("MUSIC_SET_ANIM"), 5);
+}
+
 TEST_F(SoundNativesTest, VolumesAreCheckedClampedAndTheMusicVolumeFollows) {
     EXPECT_EQ(sound("setVolume", {JavaValue::integer(1), JavaValue::floating(2)}), "void void");
     EXPECT_EQ(sound("getVolume", {JavaValue::integer(1)}), "float 1");

@@ -93,6 +93,10 @@ std::string batchJson(const ChangeBatch& batch) {
         for (const ui::OsdElementRecord& record : batch.osd) ui::writeOsdRecord(out, record);
         out.endArray();
     }
+    if (!batch.audio.empty()) {
+        out.key("audio");
+        audio::writeAudioCommands(out, batch.audio);
+    }
     if (batch.stage) {
         out.key("stage");
         ui::writeOsdStage(out, *batch.stage);

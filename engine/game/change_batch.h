@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/audio/audio_commands.h"
 #include "engine/data/json_writer.h"
 #include "engine/game/scene_request.h"
 #include "engine/script/render/render_changes.h"
@@ -41,12 +42,13 @@ struct ChangeBatch {
     std::optional<std::optional<ui::ScriptCamera>> camera;
     std::vector<ui::OsdElementRecord> osd;  // latest state of each OSD element that changed
     std::optional<ui::OsdStageRecord> stage;  // the OSD stage, when it changed
+    std::vector<audio::AudioCommand> audio;    // what the page's audio graph does (engine/audio/audio_commands.h)
 };
 
 // {"state":…,"console":[{"time","level","message"}…],"render":[…],"files":[…],"scene":{…}?,
 //  "light":{"diffuse","ambient","specular"}?,"exit":true?,"preventKey":true?,
 //  "camera":{"id","position":[x,y,z],"look":[x,y,z],"fov","near","far","smooth","pathChase"}|null?,
-//  "osd":[…]?,"stage":{…}?}
+//  "osd":[…]?,"stage":{…}?,"audio":[…]?}
 //  (light colours as 0xRRGGBB numbers; OSD records and the stage as engine/ui/osd_changes.h writes them)
 std::string batchJson(const ChangeBatch& batch);
 // The request as the batch writes it:

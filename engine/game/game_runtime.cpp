@@ -59,6 +59,7 @@ Result<std::unique_ptr<GameRuntime>> GameRuntime::create(GameSetup setup) {
     TRY(ui::registerInputNatives(runtime.natives(), *pieces.input));
     TRY(ui::registerControllerNatives(runtime.natives(), *pieces.input));
     TRY(vehicle::registerDynoNatives(runtime.natives()));
+    TRY(game->registerAudio());
     // The on-screen display over the render state: it takes rectangles and
     // decal buttons out of the render changes before the scene sees them.
     pieces.osdImages = std::make_unique<ui::OsdImages>(environment);
@@ -141,6 +142,7 @@ ChangeBatch GameRuntime::takeChanges() {
     takeCameraChange();
     batch_.osd = pieces_->osdLayer.takeChanges();
     batch_.stage = pieces_->osdLayer.takeStage();
+    batch_.audio = pieces_->audio->takeCommands();
     return std::exchange(batch_, ChangeBatch{});
 }
 

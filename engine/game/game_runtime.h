@@ -32,6 +32,9 @@ class GameObjectStore;
 class JavaRuntime;
 }  // namespace velk::script
 
+namespace velk::audio {
+class GameAudio;
+}  // namespace velk::audio
 namespace velk::ui {
 class InputSystem;
 class OsdLayer;
@@ -58,6 +61,9 @@ struct GameSetup {
     // begins. Where each read is a round trip to the shell (the page), class
     // loading would otherwise read them one after the other as it reaches them.
     bool readScriptsAhead = false;
+    // The game folder's sound (music player, volumes, effects), which
+    // outlives the runtime; without one the runtime keeps its own.
+    audio::GameAudio* audio = nullptr;
 };
 
 class GameRuntime {
@@ -115,9 +121,13 @@ public:
     void setViewSize(double widthPx, double heightPx);
     ui::OsdImages& osdImages();
     ui::OsdScripts& osd();
+    // The sound the scripts control (Sound, SfxRef, the parts' sound tables).
+    audio::GameAudio& audio();
 
 private:
     struct Pieces;
+    // The sound natives over the setup's GameAudio or one of its own (game_sound.cpp).
+    Result<void> registerAudio();
     explicit GameRuntime(GameSetup setup);
 
     void report(std::string_view level, std::string message);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/audio/game_audio.h"
 #include "engine/game/game_runtime.h"
 #include "engine/game/periodic_tasks.h"
 #include "engine/game/scene_poll.h"
@@ -64,6 +65,8 @@ struct GameRuntime::Pieces {
     std::unique_ptr<ReportingSceneBuilder> reportingBuilder;
     std::unique_ptr<ScenePoll> scenePoll;
     std::unique_ptr<PeriodicTasks> ticks;
+    std::unique_ptr<audio::GameAudio> ownAudio;  // when the setup brought none
+    audio::GameAudio* audio = nullptr;
 };
 
 }  // namespace velk::game
