@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/abi/answer.h"
+#include "engine/abi/audio_exports.h"
 #include "engine/abi/core_memory.h"
 #include "engine/abi/data_handles.h"
 #include "engine/game/file_requests.h"
@@ -54,7 +55,8 @@ VelkStatus velk_game_start(std::int32_t source, std::int32_t fs, std::uint32_t f
     activeGame().reset();
     auto game = std::make_unique<ActiveGame>();
     auto runtime = velk::game::GameRuntime::create(
-        velk::game::GameSetup{.store = store, .files = files, .fetch = game->requests.fetcher(), .readScriptsAhead = true});
+        velk::game::GameSetup{.store = store, .files = files, .fetch = game->requests.fetcher(), .readScriptsAhead = true,
+                                 .audio = velk::abi::gameAudioFor(store)});
     if (!runtime) return answerError(runtime);
     game->runtime = std::move(*runtime);
     game->runtime->start();
