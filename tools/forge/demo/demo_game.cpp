@@ -1,4 +1,5 @@
 #include "tools/forge/demo/demo_game.h"
+#include "tools/forge/demo/sound_scripts.h"
 #include "tools/forge/demo/rovuda.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ std::vector<ForgedFile> demoGameFiles(DemoStartUp startUp) {
         for (ForgedFile& file : part()) files.push_back(std::move(file));
     }
     for (ForgedFile& file : demoMainMenuPreview()) files.push_back(std::move(file));
+    for (ForgedFile& file : demoSoundScripts()) files.push_back(std::move(file));
     if (startUp == DemoStartUp::LoadingScreen) {
         for (ForgedFile& file : demoLoadingScreenScripts()) files.push_back(std::move(file));
     }

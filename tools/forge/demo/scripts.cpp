@@ -65,6 +65,7 @@ public class Init
 		camera.setMatrix( new Vector3( 0.0, 1.5, 12.0 ), new Ypr( 0.0, -0.24, 0.0 ) );
 
 		FrontMenu frontMenu = new FrontMenu( world );
+		Jukebox jukebox = new Jukebox( world );
 		System.isLoadingReset();
 		System.log( "VELK demo game: " + city.name + " is ready" );
 	}

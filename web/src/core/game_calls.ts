@@ -3,6 +3,7 @@
 // the monotonic time, answer the files it asks for and the host's answer to
 // its exit request. Every call answers the batch of changes since the
 // previous one, parsed.
+import type { AudioCommand } from '../audio/audio_commands';
 import { CoreCalls, HandOver } from './core_calls';
 
 export type GameState = 'starting' | 'running' | 'failed' | 'exited';
@@ -155,6 +156,7 @@ export interface GameBatch {
   camera?: ScriptCamera | null; // when the script camera changed; null: the engine keeps the camera
   osd?: OsdRecord[]; // the OSD elements changed since the previous batch
   stage?: OsdStage; // when the view size or the stage changed
+  audio?: AudioCommand[]; // what the page's audio graph does (engine/audio/audio_commands.h)
 }
 
 export class GameCore {

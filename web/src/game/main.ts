@@ -1,6 +1,8 @@
 // Entry of the game page: the full-window 3D view the game runs in. Wires
 // the core, the game folder, the game session, the scripts' scene, the
 // on-screen display over it, the script console and the exit notice together.
+import { AudioCore } from '../audio/audio_calls';
+import { PageAudio } from '../audio/page_audio';
 import { GameBoot, type BootedSource } from '../boot/boot';
 import { CoreModule } from '../core/core_module';
 import { GameCore } from '../core/game_calls';
@@ -38,6 +40,10 @@ declare global {
       startupMs: () => number | null;
       // How many OSD elements the layer holds.
       osdCount: () => number;
+      // The sound: the music player's state and the output's peak level now.
+      musicState: () => import('../audio/audio_commands').MusicState | null;
+      audioPeak: () => number;
+      audioRunning: () => boolean;
     };
   }
 }
@@ -86,6 +92,8 @@ async function main(): Promise<void> {
   let osd: OsdLayer | null = null;
   let startupMs: number | null = null;
   const osdRoot = document.getElementById('osd-layer') as HTMLElement;
+  // The sound lives with the game folder, across restarts of the scripts.
+  let audio: PageAudio | null = null;
 
   const run = (booted: BootedSource, fs: VirtualFileSystem) => {
     const meshes = new ScxMeshSource(booted.source, parser, textures, (message) => say('error', message));
@@ -111,6 +119,7 @@ async function main(): Promise<void> {
       readFile: (path) => booted.source.read(path),
       apply: (batch, wallOrigin) => {
         applyBatch(batch, wallOrigin, scriptConsole, shown, layer);
+        audio?.apply(batch.audio);
         if (batch.camera !== undefined) view.scriptCamera.set(batch.camera);
         if (startupMs === null && batch.console?.some((line) => line.message === 'Init.java completed')) {
           startupMs = performance.measure('velk-game-startup', 'velk-game-start').duration;
@@ -161,6 +170,17 @@ async function main(): Promise<void> {
       showStatus: (text, kind) => kind === 'error' && say('error', text),
     },
     (booted) => {
+      audio?.dispose();
+      try {
+        audio = new PageAudio({
+          core: new AudioCore(core.calls),
+          source: booted.source.coreHandle,
+          read: (path) => booted.source.read(path),
+          fromHost: booted.isHost,
+        });
+      } catch (error) {
+        say('error', `Audio unavailable: ${messageOf(error)}`);
+      }
       openOverlayStore()
         .then((store) => VirtualFileSystem.forSource(data, store, booted.source))
         .then(
@@ -176,6 +196,9 @@ async function main(): Promise<void> {
     idleShown: () => view.idleShown,
     startupMs: () => startupMs,
     osdCount: () => osd?.size ?? 0,
+    musicState: () => audio?.musicState ?? null,
+    audioPeak: () => audio?.graph.peak() ?? 0,
+    audioRunning: () => (audio ? !audio.suspended : false),
   };
   await boot.start();
 }

@@ -1,0 +1,12 @@
+// The demo's scripts that switch music sets and play effects.
+#pragma once
+
+#include <vector>
+
+#include "tools/forge/demo/demo_game.h"
+
+namespace velk::forge {
+
+std::vector<ForgedFile> demoSoundScripts();
+
+}  // namespace velk::forge
