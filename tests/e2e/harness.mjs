@@ -72,8 +72,9 @@ export async function startServer(extraArgs = []) {
   };
 }
 
-export async function launchBrowser() {
-  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: chromiumArgs });
+// `extraArgs`: further Chromium switches (the audio test allows autoplay).
+export async function launchBrowser(extraArgs = []) {
+  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: [...chromiumArgs, ...extraArgs] });
 }
 
 // A path in the screenshot folder (created on first use).
