@@ -11,6 +11,9 @@ packages=(
   cmake ninja-build pkg-config googletest
   libwebkit2gtk-4.1-dev ffmpeg libpng-dev libjpeg62-turbo-dev
   chromium xvfb xauth x11-utils
+  # WebKitGTK plays sound through GStreamer: WAV (wavparse) and MP3
+  # (mpg123audiodec) come with the good plugins, OGG Vorbis with the base ones.
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 missing=()
 for package in "${packages[@]}"; do
