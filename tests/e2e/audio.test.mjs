@@ -47,3 +47,30 @@ test('the menu music plays with the title from its ID3 tag', async () => {
   assert.equal(playing.blocked, false);
   assert.deepEqual(errors, []);
 });
+
+test('the workbench music panel plays, skips and sets the volume', async () => {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(server.url);
+  await page.waitForSelector('body[data-boot="done"]', { timeout: 20_000 });
+  const panel = page.getByRole('region', { name: 'Music' });
+  await panel.getByRole('button', { name: 'Play' }).click();
+  await page.waitForFunction(() => window.velkWorkbench.musicState()?.title === 'Harbor Lights (Demo Theme)', null, {
+    timeout: 20_000,
+  });
+  await page.waitForFunction(() => window.velkWorkbench.audioPeak() > 0.01, null, { timeout: 20_000 });
+  await panel.getByRole('button', { name: 'Next' }).click();
+  await page.waitForFunction(() => window.velkWorkbench.musicState()?.index === 1, null, { timeout: 5_000 });
+  // The OGG track has no ID3 tag: its title comes from the file name.
+  assert.equal(await page.locator('.music-now-playing').textContent(), '2/3 02 night drive');
+  await panel.getByRole('button', { name: 'Previous' }).click();
+  await panel.getByRole('button', { name: 'Previous' }).click();
+  await page.waitForFunction(() => window.velkWorkbench.musicState()?.index === 2, null, { timeout: 5_000 });
+  await panel.getByLabel('Volume').fill('0.2');
+  await page.waitForFunction(() => window.velkWorkbench.musicState()?.volume === 0.2, null, { timeout: 5_000 });
+  assert.equal(await page.locator('audio[data-velk-music]').evaluate((audio) => audio.volume), 0.2);
+  await panel.getByLabel('Game sounds').fill('0.5');
+  await page.waitForFunction(() => window.velkWorkbench.musicState()?.gameLevel === 0.5, null, { timeout: 5_000 });
+  assert.deepEqual(errors, []);
+});

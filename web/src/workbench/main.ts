@@ -1,6 +1,9 @@
 // Entry of the workbench page: starts the core, settles the game folder
 // (the host's catalogue, or a folder the user picks) and lists its files;
 // selecting one shows what the core reads from it.
+import { AudioCore } from '../audio/audio_calls';
+import { MusicPanel } from '../audio/music_panel';
+import { PageAudio } from '../audio/page_audio';
 import { GameBoot, type BootedSource, type BootView } from '../boot/boot';
 import { CoreModule } from '../core/core_module';
 import { DataCore, type CatalogueRecord } from '../data/data_core';
@@ -40,12 +43,18 @@ declare global {
       data: DataCore;
       source: () => BootedSource | null;
       openFileSystem: () => Promise<VirtualFileSystem>;
+      musicState: () => import('../audio/audio_commands').MusicState | null;
+      audioPeak: () => number;
     };
   }
 }
 
 class Workbench {
   private booted: BootedSource | null = null;
+  // The game folder's sound and its panel, shown when the folder has music.
+  private audio: PageAudio | null = null;
+  private musicPanel: MusicPanel | null = null;
+  audioCore: AudioCore | null = null;
   private generation = 0;
   private readonly catalogue: CatalogueView;
 
@@ -74,6 +83,38 @@ class Workbench {
     element('diagnostics').textContent = '';
     this.viewer?.viewer.clear();
     document.body.dataset.source = booted.isHost ? 'host' : 'folder';
+    this.showMusic(booted);
+  }
+
+  musicState() {
+    return this.audio?.musicState ?? null;
+  }
+
+  audioPeak(): number {
+    return this.audio?.graph.peak() ?? 0;
+  }
+
+  private showMusic(booted: BootedSource): void {
+    this.audio?.dispose();
+    this.musicPanel?.root.remove();
+    this.audio = null;
+    this.musicPanel = null;
+    const core = this.audioCore;
+    if (!core || !booted.source.files.some((file) => file.path.toLowerCase().startsWith('music/'))) return;
+    try {
+      const audio = new PageAudio({ core, source: booted.source.coreHandle, read: (path) => booted.source.read(path), fromHost: booted.isHost });
+      const panel = new MusicPanel(
+        document,
+        { control: (action) => core.musicControl(action), volume: (v) => core.musicVolume(v), gameLevel: (v) => core.gameLevel(v) },
+        (answer) => audio.answer(answer),
+      );
+      audio.onMusicState((state) => panel.show(state));
+      document.querySelector('main.panel')?.append(panel.root);
+      this.audio = audio;
+      this.musicPanel = panel;
+    } catch (error) {
+      element('diagnostics').textContent = `Audio unavailable: ${messageOf(error)}`;
+    }
   }
 
   source(): BootedSource | null {
@@ -141,11 +182,14 @@ async function main(): Promise<void> {
     element('diagnostics').textContent = messageOf(error);
   }
   const workbench = new Workbench(data, viewer);
+  workbench.audioCore = new AudioCore(core.calls);
   const boot = new GameBoot(data, bootView, (booted) => workbench.setSource(booted));
   window.velkWorkbench = {
     data,
     source: () => workbench.source(),
     openFileSystem: async () => VirtualFileSystem.load(data, await openOverlayStore()),
+    musicState: () => workbench.musicState(),
+    audioPeak: () => workbench.audioPeak(),
   };
   element<HTMLInputElement>('open-folder').addEventListener('change', (event) => {
     const input = event.target as HTMLInputElement;
