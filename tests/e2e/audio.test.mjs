@@ -32,6 +32,8 @@ test('the menu music plays with the title from its ID3 tag', async () => {
   });
   await page.goto(new URL('game', server.url).href);
   await waitForGameConsole(page, 'music: 3 tracks in the menu set', START_UP_MS);
+  // The jukebox's horn effect (SfxRef.nplay on sound.rpk's resource 21) has a voice.
+  await waitForGameConsole(page, 'sound: horn playing', START_UP_MS);
   // The forged MP3's tag names it differently from its file name (01_harbor_lights.mp3).
   await waitForGameConsole(page, 'music: now playing Harbor Lights (Demo Theme)', START_UP_MS);
   const state = await page.evaluate(() => window.velkGame.musicState());

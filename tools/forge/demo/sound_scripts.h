@@ -1,4 +1,5 @@
-// The demo's scripts that switch music sets and play effects.
+// The demo's scripts that switch music sets and play effects, the effect
+// resource class they play with, and the sound pack they name.
 #pragma once
 
 #include <vector>
