@@ -25,6 +25,7 @@ export class MusicPanel {
   private readonly line: HTMLElement;
   private readonly volume: HTMLInputElement;
   private readonly level: HTMLInputElement;
+  private readonly row: HTMLElement;
 
   constructor(
     doc: Document,
@@ -37,6 +38,12 @@ export class MusicPanel {
     const heading = doc.createElement('h2');
     heading.textContent = 'Music';
     this.root.append(heading);
+    // Buttons and sliders on one spaced row, the now-playing line below.
+    const row = doc.createElement('div');
+    row.className = 'music-controls';
+    row.style.cssText = 'display:flex;flex-wrap:wrap;align-items:center;gap:8px 14px;';
+    this.root.append(row);
+    this.row = row;
     const buttons: [string, MusicAction][] = [
       ['Previous', MusicAction.Previous],
       ['Play', MusicAction.Play],
@@ -47,7 +54,7 @@ export class MusicPanel {
       button.type = 'button';
       button.textContent = label;
       button.addEventListener('click', () => this.run(() => this.controls.control(action)));
-      this.root.append(button);
+      row.append(button);
     }
     this.volume = this.slider(doc, 'Volume', 0.5, (value) => this.controls.volume(value));
     this.level = this.slider(doc, 'Game sounds', 1, (value) => this.controls.gameLevel(value));
@@ -78,7 +85,7 @@ export class MusicPanel {
     input.setAttribute('aria-label', label);
     input.addEventListener('input', () => this.run(() => change(Number(input.value))));
     wrapper.append(input);
-    this.root.append(wrapper);
+    this.row.append(wrapper);
     return input;
   }
 
