@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/sim_math.h"
 #include "engine/world/map_collision_math.h"
 
 namespace velk::world {
@@ -24,14 +25,13 @@ constexpr double kQuietSpeed2 = 0.015, kQuietSpin2 = 0.03, kQuietTime = 0.8;
 constexpr int kContactPasses = 3;
 constexpr double kRestingSpeed = 0.3;  // m/s
 
-// TODO: the shared simulation maths (one exp for native and WebAssembly)
-// replaces std::exp once it is on main.
-double dampingFactor(double dt) { return std::exp(-kAngularDamping * dt); }
+// The shared simulation maths: the same bits natively and in WebAssembly.
+double dampingFactor(double dt) { return simExp(-kAngularDamping * dt); }
 
 using Quaternion = std::array<double, 4>;  // x, y, z, w
 
 Quaternion normalizedQuaternion(const Quaternion& q) {
-    double size = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    double size = simSqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
     return size > 0 ? Quaternion{q[0] / size, q[1] / size, q[2] / size, q[3] / size} : Quaternion{0, 0, 0, 1};
 }
 
@@ -49,16 +49,16 @@ Quaternion quaternionOf(const std::array<Vec3, 3>& c) {
     double trace = m00 + m11 + m22;
     Quaternion q{};
     if (trace > 0) {
-        double s = std::sqrt(trace + 1) * 2;
+        double s = simSqrt(trace + 1) * 2;
         q = {(c[1][2] - c[2][1]) / s, (c[2][0] - c[0][2]) / s, (c[0][1] - c[1][0]) / s, s / 4};
     } else if (m00 > m11 && m00 > m22) {
-        double s = std::sqrt(1 + m00 - m11 - m22) * 2;
+        double s = simSqrt(1 + m00 - m11 - m22) * 2;
         q = {s / 4, (c[1][0] + c[0][1]) / s, (c[2][0] + c[0][2]) / s, (c[1][2] - c[2][1]) / s};
     } else if (m11 > m22) {
-        double s = std::sqrt(1 + m11 - m00 - m22) * 2;
+        double s = simSqrt(1 + m11 - m00 - m22) * 2;
         q = {(c[1][0] + c[0][1]) / s, s / 4, (c[2][1] + c[1][2]) / s, (c[2][0] - c[0][2]) / s};
     } else {
-        double s = std::sqrt(1 + m22 - m00 - m11) * 2;
+        double s = simSqrt(1 + m22 - m00 - m11) * 2;
         q = {(c[2][0] + c[0][2]) / s, (c[2][1] + c[1][2]) / s, s / 4, (c[0][1] - c[1][0]) / s};
     }
     return normalizedQuaternion(q);
