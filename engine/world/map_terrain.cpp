@@ -27,6 +27,15 @@ bool insideXz(double x, double z, double minX, double maxX, double minZ, double 
     return x >= minX && x <= maxX && z >= minZ && z <= maxZ;
 }
 
+float roundedDown(double value) {
+    float rounded = static_cast<float>(value);
+    return static_cast<double>(rounded) > value ? std::nextafter(rounded, -INFINITY) : rounded;
+}
+float roundedUp(double value) {
+    float rounded = static_cast<float>(value);
+    return static_cast<double>(rounded) < value ? std::nextafter(rounded, INFINITY) : rounded;
+}
+
 }  // namespace
 
 void MapTerrain::add(const ScxModel& model, std::span<const std::string> textures) {
@@ -107,10 +116,18 @@ std::size_t MapTerrain::builtTreeCount() const {
 }
 
 void MapTerrain::build(Cell& cell) const {
-    cell.ordered = cell.faces;
+    cell.ordered.clear();
+    cell.ordered.reserve(cell.faces.size());
+    for (std::uint32_t index : cell.faces) cell.ordered.push_back(faces_[index]);
     cell.nodes.clear();
     cell.nodes.reserve(cell.faces.size() / 4 + 1);
     if (!cell.ordered.empty()) buildNode(cell, 0, static_cast<std::uint32_t>(cell.ordered.size()));
+    cell.orderedBounds.clear();
+    cell.orderedBounds.reserve(cell.ordered.size());
+    for (const MapTerrainFace& f : cell.ordered) {
+        cell.orderedBounds.push_back({roundedDown(f.minX), roundedUp(f.maxX), roundedDown(f.minZ), roundedUp(f.maxZ),
+                                      roundedDown(f.minY), roundedUp(f.maxY)});
+    }
     cell.built = true;
 }
 
@@ -118,15 +135,15 @@ std::uint32_t MapTerrain::buildNode(Cell& cell, std::uint32_t first, std::uint32
     auto index = static_cast<std::uint32_t>(cell.nodes.size());
     cell.nodes.push_back({});
     Node node{};
-    const MapTerrainFace& seed = faces_[cell.ordered[first]];
-    node.minX = seed.minX, node.maxX = seed.maxX, node.minY = seed.minY;
-    node.maxY = seed.maxY, node.minZ = seed.minZ, node.maxZ = seed.maxZ;
+    const MapTerrainFace& seed = cell.ordered[first];
+    double minX = seed.minX, maxX = seed.maxX, minY = seed.minY, maxY = seed.maxY, minZ = seed.minZ, maxZ = seed.maxZ;
     for (std::uint32_t i = first + 1; i < first + count; ++i) {
-        const MapTerrainFace& face = faces_[cell.ordered[i]];
-        node.minX = std::min(node.minX, face.minX), node.maxX = std::max(node.maxX, face.maxX);
-        node.minY = std::min(node.minY, face.minY), node.maxY = std::max(node.maxY, face.maxY);
-        node.minZ = std::min(node.minZ, face.minZ), node.maxZ = std::max(node.maxZ, face.maxZ);
+        const MapTerrainFace& face = cell.ordered[i];
+        minX = std::min(minX, face.minX), maxX = std::max(maxX, face.maxX);
+        minY = std::min(minY, face.minY), maxY = std::max(maxY, face.maxY);
+        minZ = std::min(minZ, face.minZ), maxZ = std::max(maxZ, face.maxZ);
     }
+    node.bounds = {roundedDown(minX), roundedUp(maxX), roundedDown(minZ), roundedUp(maxZ), roundedDown(minY), roundedUp(maxY)};
     if (count <= kLeafFaces) {
         node.first = first;
         node.count = count;
@@ -134,11 +151,9 @@ std::uint32_t MapTerrain::buildNode(Cell& cell, std::uint32_t first, std::uint32
         return index;
     }
     // Split across the longer horizontal side at the median of the centres.
-    bool alongX = node.maxX - node.minX >= node.maxZ - node.minZ;
+    bool alongX = maxX - minX >= maxZ - minZ;
     auto begin = cell.ordered.begin() + first;
-    std::nth_element(begin, begin + count / 2, begin + count, [&](std::uint32_t left, std::uint32_t right) {
-        const MapTerrainFace& l = faces_[left];
-        const MapTerrainFace& r = faces_[right];
+    std::nth_element(begin, begin + count / 2, begin + count, [&](const MapTerrainFace& l, const MapTerrainFace& r) {
         return alongX ? l.minX + l.maxX < r.minX + r.maxX : l.minZ + l.maxZ < r.minZ + r.maxZ;
     });
     node.left = buildNode(cell, first, count / 2);
@@ -172,9 +187,10 @@ std::optional<GroundSample> MapTerrain::sampleTerrain(double x, double z, std::o
         const Node& node = cell.nodes[stack_.back()];
         stack_.pop_back();
         profileCount(profile, "map_branches_count");
-        if (!insideXz(x, z, node.minX, node.maxX, node.minZ, node.maxZ)) continue;
-        if (limited && node.minY > ceiling) continue;
-        if (best != nullptr && node.maxY < bestHeight) continue;
+        const CompactBounds& b = node.bounds;
+        if (!insideXz(x, z, b.minX, b.maxX, b.minZ, b.maxZ)) continue;
+        if (limited && b.minY > ceiling) continue;
+        if (best != nullptr && b.maxY < bestHeight) continue;
         if (node.count == 0) {
             stack_.push_back(node.right);
             stack_.push_back(node.left);
@@ -182,8 +198,13 @@ std::optional<GroundSample> MapTerrain::sampleTerrain(double x, double z, std::o
         }
         profileCount(profile, "map_leaves_count");
         for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
-            const MapTerrainFace& face = faces_[cell.ordered[i]];
             profileCount(profile, "map_face_bounds_count");
+            const CompactBounds& b = cell.orderedBounds[i];
+            if (!insideXz(x, z, b.minX, b.maxX, b.minZ, b.maxZ)) continue;
+            if (limited && b.minY > ceiling) continue;
+            if (best != nullptr && b.maxY < bestHeight) continue;
+            // The exact bounds decide, as the widened floats only pre-select.
+            const MapTerrainFace& face = cell.ordered[i];
             if (!insideXz(x, z, face.minX, face.maxX, face.minZ, face.maxZ)) continue;
             if (limited && face.minY > ceiling) continue;
             if (best != nullptr && face.maxY < bestHeight) continue;
@@ -241,14 +262,15 @@ bool MapTerrain::cellMayReach(const Cell& cell, const MapAabb& box) const {
     while (!stack.empty()) {
         const Node& node = cell.nodes[stack.back()];
         stack.pop_back();
-        if (!passes(node.minX, node.maxX, node.minY, node.maxY, node.minZ, node.maxZ)) continue;
+        const CompactBounds& b = node.bounds;
+        if (!passes(b.minX, b.maxX, b.minY, b.maxY, b.minZ, b.maxZ)) continue;
         if (node.count == 0) {
             stack.push_back(node.right);
             stack.push_back(node.left);
             continue;
         }
         for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
-            const MapTerrainFace& f = faces_[cell.ordered[i]];
+            const MapTerrainFace& f = cell.ordered[i];
             if (passes(f.minX, f.maxX, f.minY, f.maxY, f.minZ, f.maxZ)) return true;
         }
     }

@@ -78,15 +78,24 @@ public:
     bool ramp() const { return false; }
 
 private:
+    // Bounds in floats rounded outwards: a query reads fewer cache lines,
+    // and a bound that is a little too wide only prunes a little less.
+    struct CompactBounds {
+        float minX = 0, maxX = 0, minZ = 0, maxZ = 0, minY = 0, maxY = 0;
+    };
     struct Node {
-        double minX, maxX, minY, maxY, minZ, maxZ;
+        CompactBounds bounds;
         std::uint32_t left = 0, right = 0;  // children, when count is 0
         std::uint32_t first = 0, count = 0;  // a leaf's faces in Cell::ordered
     };
     struct Cell {
         std::vector<std::uint32_t> faces;
         bool built = false;
-        std::vector<std::uint32_t> ordered;
+        // With the tree: copies of the faces in leaf order, so that a leaf's
+        // faces lie side by side in memory (a query touches one cell's
+        // few leaves, not faces spread over the whole map).
+        std::vector<MapTerrainFace> ordered;
+        std::vector<CompactBounds> orderedBounds;  // beside them, for the cheap first test
         std::vector<Node> nodes;  // nodes[0] is the root
     };
 
