@@ -94,7 +94,7 @@ void MapStream::scan(Group& group, const Vec3& focus) {
     group.priority = near.empty() ? std::numeric_limits<double>::infinity() : near.front().first;
 }
 
-void MapStream::startLoads() {
+void MapStream::startLoads(bool pinnedOnly) {
     std::size_t running = static_cast<std::size_t>(
         std::count_if(groups_.begin(), groups_.end(), [](const Group& g) { return g.loading; }));
     auto consider = [&](std::size_t index) {
@@ -112,7 +112,26 @@ void MapStream::startLoads() {
     for (std::size_t index = 0; index < groups_.size(); ++index) {
         if (groups_[index].source.pinned) consider(index);
     }
+    if (pinnedOnly) return;
     for (std::size_t index : order_) consider(index);
+}
+
+void MapStream::preparePinnedModels() { startLoads(true); }
+
+bool MapStream::prepareNear(const Vec3& focus) {
+    for (std::size_t index = 0; index < groups_.size(); ++index) scan(groups_[index], focus);
+    scanQueue_.clear();
+    lastCell_ = MapCellKey::at(focus[0], focus[2], kResidencyCell).text();
+    dirty_ = false;
+    order_.resize(groups_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](std::size_t a, std::size_t b) { return groups_[a].priority < groups_[b].priority; });
+    startLoads();
+    activate(std::numeric_limits<std::size_t>::max());
+    return std::any_of(groups_.begin(), groups_.end(), [&](const Group& g) {
+        return g.loading || (!g.meshes && !g.failed && !g.pending.empty());
+    });
 }
 
 void MapStream::release(Group& group) {
@@ -148,8 +167,7 @@ void MapStream::releaseUnused(double nowMs) {
     }
 }
 
-void MapStream::activate() {
-    std::size_t budget = kActivationBudget;
+void MapStream::activate(std::size_t budget) {
     for (std::size_t index : order_) {
         Group& group = groups_[index];
         if (!group.meshes || servedByCells(group)) continue;

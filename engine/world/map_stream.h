@@ -93,6 +93,15 @@ public:
     // One streaming step.
     void update(double nowMs, const Vec3& focus, const std::optional<MapStreamCamera>& camera, bool continuation = false);
 
+    // Asks for every pinned group's meshes (four loads at a time).
+    void preparePinnedModels();
+    // Before the first frame of a drive: scans every group, asks for the
+    // meshes of those with a placement in range (four at a time) and
+    // activates everything in range of the loaded ones, without the per-step
+    // budgets. Whether something near is still waiting for its meshes: the
+    // owner answers the loads and calls again until it is not.
+    bool prepareNear(const Vec3& focus);
+
     // The owner's answer to a Load event.
     void loadFinished(std::size_t group, Result<MapStreamMeshes> meshes);
     std::vector<MapStreamEvent> takeEvents();
@@ -175,9 +184,9 @@ private:
     bool hidden(const Group& group) const;
     bool wanted(const Group& group) const;
     void scan(Group& group, const Vec3& focus);
-    void startLoads();
+    void startLoads(bool pinnedOnly = false);
     void releaseUnused(double nowMs);
-    void activate();
+    void activate(std::size_t budget = kActivationBudget);
     void drawGroup(std::size_t index, const Vec3& focus, const std::optional<MapStreamCamera>& camera,
                    const std::optional<MapFrustum>& frustum);
     void drawCells(Group& group, const Vec3& focus, const std::optional<MapFrustum>& frustum);

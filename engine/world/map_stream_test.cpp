@@ -193,6 +193,43 @@ TEST(MapStream, ActivationBudgetAndNearestFirst) {
     EXPECT_EQ(s.stream.draw(group).placementIds.front(), s.stream.placementId(group, 99));
 }
 
+TEST(MapStream, PrepareNearLoadsAndActivatesEverythingInRange) {
+    MapStream stream;
+    std::vector<GroupPlacement> many;
+    for (int i = 0; i < 200; ++i) many.push_back(placedAt(i, 0));
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(stream.add(groupOf(many)).has_value());
+    std::size_t far = *stream.add(groupOf({placedAt(3000, 0)}));
+    int rounds = 0;
+    while (stream.prepareNear({0, 0, 0}) && rounds < 10) {
+        ++rounds;
+        for (const MapStreamEvent& event : stream.takeEvents()) {
+            EXPECT_NE(event.group, far);
+            stream.loadFinished(event.group, MapStreamMeshes{{0, 0, 0}, 1, false, false});
+        }
+    }
+    EXPECT_EQ(rounds, 2);  // four loads, then the other two
+    EXPECT_EQ(stream.activeCount(), 6u * 200u);
+    EXPECT_FALSE(stream.loaded(far));
+}
+
+TEST(MapStream, PinnedGroupsLoadFirstAndStay) {
+    Streamer s;
+    MapObjectGroup ground = groupOf({placedAt(5000, 5000)});
+    ground.pinned = true;
+    std::size_t pinned = *s.stream.add(ground);
+    std::size_t near = *s.stream.add(groupOf({placedAt(0, 0)}));
+    s.stream.preparePinnedModels();
+    std::vector<MapStreamEvent> events = s.stream.takeEvents();
+    EXPECT_EQ(events, (std::vector<MapStreamEvent>{{Kind::Load, pinned, {}}}));
+    s.stream.loadFinished(pinned, s.meshes);
+    s.step(0, {0, 0, 0});
+    s.step(100, {0, 0, 0});
+    s.step(20000, {0, 0, 0});
+    EXPECT_TRUE(s.stream.loaded(pinned));  // never released, though far away
+    EXPECT_TRUE(s.stream.loaded(near));
+    EXPECT_EQ(s.count(Kind::Release), 0);
+}
+
 TEST(MapStream, AtMostFourLoadsNearestFirst) {
     MapStream stream;
     stream.setThrottled(false);
