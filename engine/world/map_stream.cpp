@@ -239,7 +239,7 @@ void MapStream::drawGroup(std::size_t index, const Vec3& focus, const std::optio
     std::vector<std::uint32_t> shadowCandidates;
     if (servedByCells(group)) {
         drawCells(group, focus, frustum);
-    } else if (!hidden(group)) {
+    } else if (!hidden(group) && !group.meshes->empty) {
         const double pixelScale = camera ? std::fabs(camera->projectionYY) * screenHeight_ : 0;
         const double shadowReach = std::min(range_, shadowRange_);
         for (std::uint32_t placement : group.active) {

@@ -251,6 +251,18 @@ TEST(MapStream, AtMostFourLoadsNearestFirst) {
     EXPECT_EQ(stream.takeEvents(), (std::vector<MapStreamEvent>{{Kind::Load, 0, {}}}));
 }
 
+TEST(MapStream, AGroupWithNothingToDrawStaysLoadedAndUndrawn) {
+    Streamer s;
+    s.meshes.empty = true;
+    std::size_t group = *s.stream.add(groupOf({placedAt(0, 0)}));
+    s.step(0, {0, 0, 0});
+    s.step(100, {0, 0, 0});
+    s.step(200, {0, 0, 0});
+    EXPECT_TRUE(s.stream.loaded(group));
+    EXPECT_EQ(s.count(Kind::Load), 1);  // not asked for again
+    EXPECT_TRUE(s.stream.draw(group).placements.empty());
+}
+
 TEST(MapStream, ALoadNoLongerWantedIsDiscarded) {
     MapStream stream;
     stream.setThrottled(false);
