@@ -74,6 +74,7 @@ bool MapTerrain::addTriangle(const Vec3& a, const Vec3& b, const Vec3& c, Surfac
     face.bx = b[0], face.by = b[1], face.bz = b[2];
     face.cx = c[0], face.cy = c[1], face.cz = c[2];
     face.normal = scale(n, (n[1] < 0 ? -1.0 : 1.0) / size);
+    for (double& component : face.normal) component += 0.0;  // no negative zeros from the flip
     face.surface = surface;
     double horizontalMargin = 2e-5 * std::max({std::fabs(a[0] - c[0]), std::fabs(b[0] - c[0]),
                                                std::fabs(a[2] - c[2]), std::fabs(b[2] - c[2])}) + 1e-9;
