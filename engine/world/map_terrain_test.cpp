@@ -91,7 +91,7 @@ TEST(MapTerrain, NormalPointsUpWhateverTheWinding) {
 
 TEST(MapTerrain, AFlatFaceWoundDownwardsGetsAPlainUpNormal) {
     MapTerrain terrain;
-    terrain.add(modelOf(std::vector<MeshTriangle>{{{0, 0, 0}, {0, 0, 8}, {8, 0, 0}}}), kNoTextures);
+    terrain.add(modelOf(std::vector<MeshTriangle>{{{0, 0, 0}, {8, 0, 0}, {0, 0, 8}}}), kNoTextures);
     Vec3 normal = terrain.normal(1, 1);
     EXPECT_EQ(normal, (Vec3{0, 1, 0}));
     EXPECT_FALSE(std::signbit(normal[0]));  // no −0 for the text forms
