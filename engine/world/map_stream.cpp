@@ -317,6 +317,9 @@ void MapStream::update(double nowMs, const Vec3& focus, const std::optional<MapS
         scanned = true;
     }
 
+    const double scansDone = workNow();
+    profileCount(&profile_, "scan_ms", scansDone - stepStart);
+
     // 4. The groups by the distance of their nearest pending placement.
     if (scanned || order_.size() != groups_.size()) {
         order_.resize(groups_.size());
@@ -331,6 +334,8 @@ void MapStream::update(double nowMs, const Vec3& focus, const std::optional<MapS
         releaseUnused(nowMs);
         activate();
     }
+    const double residencyDone = workNow();
+    profileCount(&profile_, "residency_ms", residencyDone - scansDone);
 
     // 6. Whether the view changed.
     bool viewChanged = viewDirty_ || camera.has_value() != hadCamera_ || !lastFocus_ || *lastFocus_ != focus ||
@@ -358,6 +363,7 @@ void MapStream::update(double nowMs, const Vec3& focus, const std::optional<MapS
         drawGroup(index, focus, camera, frustum);
         drew = true;
     }
+    profileCount(&profile_, "draw_ms", workNow() - residencyDone);
 }
 
 void MapStream::frame(double nowMs, const Vec3& focus, const std::optional<MapStreamCamera>& camera) {

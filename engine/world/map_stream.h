@@ -159,6 +159,9 @@ public:
         return groups_[group].cachedCells;
     }
 
+    // Counts per kind of work, and with a work clock the milliseconds of
+    // each phase ("scan_ms", "residency_ms" for loads, releases and
+    // activations, "draw_ms").
     MapQueryProfile& profile() { return profile_; }
     void dispose();
 

@@ -374,6 +374,8 @@ TEST(MapStream, WorkStaysWithinTheFrameBudget) {
     }
     EXPECT_EQ(stream.profile().value("residency_scans_count"), 40);
     EXPECT_GT(steps, 5);
+    // The scans' time is kept, from the work clock.
+    EXPECT_GE(stream.profile().value("scan_ms"), 0.1 * steps);
 }
 
 TEST(MapStream, ThrottledFullStepsAndContinuations) {
