@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,8 +20,15 @@ namespace velk::world {
 // triangle or box would otherwise land in millions of cells.
 inline constexpr double kMapMaxCellsPerItem = 4096;
 
+// A non-finite or astronomically far coordinate falls into a cell that no
+// index files anything under (converting it would be undefined, and traps
+// in WebAssembly).
+inline constexpr std::int64_t kMapNowhereCell = std::numeric_limits<std::int64_t>::min();
+
 inline std::int64_t mapCellIndex(double coordinate, double size) {
-    return static_cast<std::int64_t>(std::floor(coordinate / size));
+    double cell = std::floor(coordinate / size);
+    if (!(std::fabs(cell) < 1e15)) return kMapNowhereCell;
+    return static_cast<std::int64_t>(cell);
 }
 
 // Holds a key without allocating; view() is valid while the object lives.

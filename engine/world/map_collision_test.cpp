@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "engine/world/map_terrain.h"
 #include "engine/world/map_terrain_test_meshes.h"
 
 namespace velk::world {
@@ -269,6 +270,23 @@ TEST(MapCollision, WorkerSnapshotsRebuildTheSameIndex) {
     EXPECT_FALSE(worker.interactPhysicsBox(1, body, MapContact{}));  // not interactive
     // A new box in the worker does not take an id the main index gave out.
     EXPECT_EQ(worker.addBox(posed({30, 0, 30}), {1, 1, 1}).id(), 3u);
+}
+
+TEST(MapCollision, QueriesAtNonFinitePointsFindNothing) {
+    MapCollision collision = wallAtZeroZ();
+    collision.addBox(posed({0, 0, 0}), {1, 1, 1});
+    MapTerrain terrain;
+    terrain.add(modelOf(std::vector<MeshTriangle>{{{-5, 0, -5}, {5, 0, -5}, {0, 0, 5}}}), std::vector<std::string>{});
+    terrain.setObjects(&collision);
+    const double nan = std::nan("");
+    for (Vec3 point : {Vec3{nan, 0, 0}, Vec3{0, 0, nan}, Vec3{kInfinity, 0, 0}, Vec3{0, 0, -kInfinity}, Vec3{1e300, 0, 0}}) {
+        EXPECT_FALSE(collision.contact(point).has_value());
+        EXPECT_FALSE(collision.support(point[0], point[2], 10).has_value());
+        EXPECT_FALSE(terrain.sample(point[0], point[2], 1.0).has_value());
+        MapBody body{{posed(point), {1, 1, 1}}};
+        EXPECT_FALSE(collision.bodyContact(body).has_value());
+    }
+    EXPECT_EQ(MapCellKey::at(nan, 0, 8).text(), MapCellKey::at(kInfinity, 0, 8).text());
 }
 
 }  // namespace

@@ -311,6 +311,21 @@ TEST(MapStream, DayNightAndHiddenCategories) {
     }
 }
 
+TEST(MapStream, NonFinitePlacementsAndFocusAreNeverNear) {
+    Streamer s;
+    ASSERT_TRUE(s.stream.setCachedCells(true, 128).has_value());
+    const double nan = std::nan("");
+    std::size_t plain = *s.stream.add(groupOf({placedAt(nan, 0), placedAt(5, 5)}));
+    std::size_t trees = *s.stream.add(groupOf({placedAt(0, nan), placedAt(5, 5)}, ObjectCategory::Trees));
+    s.step(0, {nan, 0, 0});
+    EXPECT_EQ(s.count(Kind::Load), 0);
+    s.step(100, {0, 0, 0});
+    s.step(200, {0, 0, 0});
+    EXPECT_EQ(s.stream.active(plain), (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(s.stream.cachedCells(trees).size(), 2u);  // the sound one, and the one nowhere
+    EXPECT_TRUE(s.stream.cachedCells(trees).at("0,0").primary);
+}
+
 TEST(MapStream, SettingsThatAreRefused) {
     MapStream stream;
     for (double range : {0.0, -5.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
