@@ -163,14 +163,28 @@ std::uint32_t MapTerrain::buildNode(Cell& cell, std::uint32_t first, std::uint32
     return index;
 }
 
+MapTerrain::Cell* MapTerrain::cellAt(double x, double z) const {
+    // The wheels of a car, and a prop's corners, ask the same cell again and
+    // again: the last one found is kept (cells are never removed, and a
+    // map's nodes stay where they are when it grows).
+    std::int64_t cellX = mapCellIndex(x, kCellSize), cellZ = mapCellIndex(z, kCellSize);
+    if (last_.cell != nullptr && cellX == last_.x && cellZ == last_.z) return last_.cell;
+    auto found = cells_.find(MapCellKey(cellX, cellZ).view());
+    if (found == cells_.end()) return nullptr;
+    last_.cell = &found->second;
+    last_.x = cellX;
+    last_.z = cellZ;
+    return last_.cell;
+}
+
 std::optional<GroundSample> MapTerrain::sampleTerrain(double x, double z, std::optional<double> maxHeight) const {
     MapQueryProfile* profile = profile_;
-    auto found = cells_.find(MapCellKey::at(x, z, kCellSize).view());
-    if (found == cells_.end()) {
+    Cell* found = cellAt(x, z);
+    if (found == nullptr) {
         profileCount(profile, "map_empty_cells_count");
         return std::nullopt;
     }
-    Cell& cell = found->second;
+    Cell& cell = *found;
     if (!cell.built) {
         MapProfileTimer timer(profile, "map_lazy_build_ms");
         profileCount(profile, "map_lazy_builds_count");

@@ -102,12 +102,26 @@ private:
     void insertFace(MapTerrainFace face);
     void build(Cell& cell) const;
     std::uint32_t buildNode(Cell& cell, std::uint32_t first, std::uint32_t count) const;
+    Cell* cellAt(double x, double z) const;
     std::optional<GroundSample> sampleTerrain(double x, double z, std::optional<double> maxHeight) const;
     bool cellMayReach(const Cell& cell, const MapAabb& box) const;
 
     std::vector<MapTerrainFace> faces_;
     mutable MapCellMap<Cell> cells_;  // trees are built on first query
     mutable std::vector<std::uint32_t> stack_;  // one walk stack, reused
+    // The cell found last. A copy or a moved-to index starts without it: the
+    // pointer belongs to the cells of the index it was found in.
+    struct LastCell {
+        Cell* cell = nullptr;
+        std::int64_t x = 0, z = 0;
+        LastCell() = default;
+        LastCell(const LastCell&) {}
+        LastCell& operator=(const LastCell&) {
+            cell = nullptr;
+            return *this;
+        }
+    };
+    mutable LastCell last_;
     const MapCollision* objects_ = nullptr;
     MapQueryProfile* profile_ = nullptr;
 };

@@ -240,6 +240,20 @@ TEST(MapTerrain, TreesAreBuiltOnFirstQueryOrByPrepare) {
     EXPECT_DOUBLE_EQ(terrain.height(1.5, 1.7), 3);
 }
 
+TEST(MapTerrain, CopiesAnswerFromTheirOwnCells) {
+    MapTerrain original;
+    original.add(modelOf(flatSquare(0, 0, 10, 10, 1)), kNoTextures);
+    EXPECT_DOUBLE_EQ(original.height(2, 2), 1);  // the cell is now the last one found
+    MapTerrain copy = original;
+    original.add(modelOf(flatSquare(0, 0, 10, 10, 3)), kNoTextures);
+    EXPECT_DOUBLE_EQ(original.height(2, 2), 3);
+    EXPECT_DOUBLE_EQ(copy.height(2, 2), 1);
+    MapTerrain moved = std::move(copy);
+    EXPECT_DOUBLE_EQ(moved.height(2, 3), 1);
+    copy = original;
+    EXPECT_DOUBLE_EQ(copy.height(2, 2), 3);
+}
+
 TEST(MapTerrain, BoxTopsCountOnlyWithALimit) {
     MapCollision objects;
     objects.addBox(vehicle::translationMatrix({5, 1, 5}), {1, 1, 1});
