@@ -13,8 +13,14 @@ void writePart(JsonWriter& json, const VehiclePart& part) {
     json.key("pack").value(definition.key.pack);
     json.key("id").value(definition.key.id);
     json.key("cfg").value(definition.cfgPath);
+    json.key("condition").value(part.condition());
     if (part.parent) json.key("parentSlot").value(part.parentSlot).key("ownSlot").value(part.ownSlot);
-    if (definition.model) json.key("model").value(definition.model->mesh);
+    if (definition.model) {
+        json.key("model").value(definition.model->mesh);
+        json.key("textures").beginArray();
+        for (const std::string& texture : definition.model->textures) json.value(texture);
+        json.endArray();
+    }
     json.key("matrix").beginArray();
     for (const auto& row : part.worldMatrix()) {
         for (double value : row) json.value(static_cast<float>(value));
