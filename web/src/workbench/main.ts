@@ -13,6 +13,7 @@ import { previewFilesOf } from '../viewer/game_files';
 import { PreviewSuperseded } from '../viewer/scx_preview';
 import { ViewerKit } from '../viewer/viewer_kit';
 import { openMainMenuPreview } from '../osd/menu_preview_action';
+import { CarWorkbench } from '../car/car_workbench';
 import { CatalogueView } from './catalogue_view';
 import { describeFile } from './inspector';
 
@@ -57,6 +58,8 @@ class Workbench {
   audioCore: AudioCore | null = null;
   private generation = 0;
   private readonly catalogue: CatalogueView;
+  // Told of every new source and every selected file (the car view's "Create in world").
+  car: CarWorkbench | null = null;
 
   constructor(
     private readonly data: DataCore,
@@ -82,6 +85,7 @@ class Workbench {
     element('inspector').textContent = 'Select a file of the catalogue.';
     element('diagnostics').textContent = '';
     this.viewer?.viewer.clear();
+    this.car?.reset();
     document.body.dataset.source = booted.isHost ? 'host' : 'folder';
     this.showMusic(booted);
   }
@@ -126,6 +130,8 @@ class Workbench {
     const generation = ++this.generation;
     const booted = this.booted;
     if (!booted) return;
+    this.car?.reset();
+    void this.car?.offerPack(record.path);
     if (this.viewer && /\.scx$/i.test(record.path)) return this.showMesh(this.viewer, booted, record.path);
     const inspector = element('inspector');
     inspector.textContent = `Reading ${record.path}…`;
@@ -183,6 +189,8 @@ async function main(): Promise<void> {
   }
   const workbench = new Workbench(data, viewer);
   workbench.audioCore = new AudioCore(core.calls);
+  workbench.car = new CarWorkbench(core.calls, viewer, () => workbench.source()?.source ?? null, element('diagnostics'),
+    element('inspector'), document.querySelector<HTMLElement>('header.bar') ?? document.body);
   const boot = new GameBoot(data, bootView, (booted) => workbench.setSource(booted));
   window.velkWorkbench = {
     data,
