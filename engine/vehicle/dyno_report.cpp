@@ -66,24 +66,26 @@ Result<DynoAttempt> partDyno(script::GameScripts& scripts, ResourceStore& store,
 
 Result<DynoAttempt> carDyno(script::GameScripts& scripts, PartAssembler& assembler, ResourceStore& store,
                             std::string_view pack, std::uint32_t id, double size) {
-    DynoAttempt own = TRY(partDyno(scripts, store, pack, id, size));
-    if (own.state != DynoAttempt::State::NotAnEngine) return own;
-    const std::string named = own.report.part + " (" + own.report.className + ")";
+    const std::string where = std::string(pack) + ":" + std::to_string(id);
     const auto entry = TRY(script::catalogueEntry(store, ResourceLocation{std::string(pack), id}));
-    if (!entry || entry->nativeType != "car") return fail(named + " has no dynodata: not an engine block");
-    // A chassis: its stock parts, each asked in turn.
+    if (!entry || entry->nativeType != "car") {
+        DynoAttempt own = TRY(partDyno(scripts, store, pack, id, size));
+        if (own.state != DynoAttempt::State::NotAnEngine) return own;
+        return fail(where + " (" + own.report.className + ") has no dynodata: not an engine block");
+    }
+    // A car: its stock parts, each asked in turn (the car's own class is no engine).
     StockAssembly assembly = TRY(assembler.stock(pack, id));
     std::vector<const VehiclePart*> parts;
     collect(*assembly.root, parts);
     for (const VehiclePart* part : parts) {
         if (part == assembly.root) continue;
         const PartKey& key = part->definition->key;
-        const auto entry = TRY(script::catalogueEntry(store, ResourceLocation{key.pack, key.id}));
-        if (!entry || entry->script.empty()) continue;
+        const auto partEntry = TRY(script::catalogueEntry(store, ResourceLocation{key.pack, key.id}));
+        if (!partEntry || partEntry->script.empty()) continue;
         DynoAttempt attempt = TRY(partDyno(scripts, store, key.pack, key.id, size));
         if (attempt.state != DynoAttempt::State::NotAnEngine) return attempt;
     }
-    return fail(named + " has no engine part");
+    return fail(where + " (" + entry->alias + ") has no engine part");
 }
 
 std::string dynoReportJson(const DynoReport& report) {

@@ -42,7 +42,7 @@ Result<DynoAttempt> partDyno(script::GameScripts& scripts, ResourceStore& store,
 // The resource's curve when it is an engine part; for a car (its `native`
 // property says "car") that of the first engine part (tree order) of its
 // stock assembly. "{where} ({class}) has no dynodata: not an engine block"
-// for any other part, "{where} ({class}) has no engine part" for a car
+// for any other part, "{where} ({alias}) has no engine part" for a car
 // without one.
 Result<DynoAttempt> carDyno(script::GameScripts& scripts, PartAssembler& assembler, ResourceStore& store,
                             std::string_view pack, std::uint32_t id, double size);

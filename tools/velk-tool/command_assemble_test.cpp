@@ -44,9 +44,9 @@ TEST(CommandAssemble, PrintsTheTreeWithMatricesAndWarnings) {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out,
               R"({"partCount":2,"root":{"part":1,"alias":"Kart","pack":"cars/kart.rpk","id":1,"cfg":"cars/kart/kart.cfg",)"
-              R"("matrix":[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1],"slots":[{"id":3,"installed":2}],"children":[)"
+              R"("condition":1,"matrix":[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1],"slots":[{"id":3,"installed":2}],"children":[)"
               R"({"part":2,"alias":"Bracket","pack":"cars/kart.rpk","id":2,"cfg":"cars/kart/bracket.cfg",)"
-              R"("parentSlot":3,"ownSlot":1,"matrix":[1,0,0,0,0,1,0,0.5,0,0,1,-1,0,0,0,1],)"
+              R"("condition":1,"parentSlot":3,"ownSlot":1,"matrix":[1,0,0,0,0,1,0,0.5,0,0,1,-1,0,0,0,1],)"
               R"("slots":[{"id":1,"parent":1}],"children":[]}]},)"
               R"("warnings":["Uninstalled stockpart cars/kart.rpk:3 (Spoiler): compatible slot not resolved"]})"
               "\n");

@@ -48,11 +48,34 @@ public class TestGearbox {
 }
 )java";
 
+constexpr const char* kCar = R"java(package java.game.parts;
+public class TestCar {
+    public TestCar(int id) { }
+}
+)java";
+
+// A car (8) whose stock assembly holds the gearbox before the engine on its
+// slots, a car (10) with the gearbox alone, and the parts' CFGs.
+void writeCars(const std::filesystem::path& root) {
+    writeText(root / "parts/cars/car.cfg",
+              "slot 0 0 0 0 0 0 1\nattach 0x6 1\nattach 0x5 1\nslot 0 0 1 0 0 0 2\nattach 0x6 1\nattach 0x5 1\n"
+              "stockpart 0x6\nstockpart 0x5\n");
+    writeText(root / "parts/cars/lame.cfg", "slot 0 0 0 0 0 0 1\nattach 0x6 1\nstockpart 0x6\n");
+    writeText(root / "parts/cars/part.cfg", "slot 0 0 0 0 0 0 1\n");
+    writeText(root / "parts/cars/TestCar.java", kCar);
+}
+
 std::string gameFolder() {
     const auto root = std::filesystem::path(::testing::TempDir()) / "dyno-game";
     RpakDraft draft;
-    draft.entries.push_back({0, 5, 8, 1, "engine", std::nullopt, propertyPayload("script parts/engines/TestEngine.java\n")});
-    draft.entries.push_back({0, 6, 8, 1, "gearbox", std::nullopt, propertyPayload("script parts/engines/TestGearbox.java\n")});
+    draft.entries.push_back({0, 5, 8, 1, "engine", std::nullopt,
+                             propertyPayload("script parts/engines/TestEngine.java\nnative part parts/cars/part.cfg\n")});
+    draft.entries.push_back({0, 6, 8, 1, "gearbox", std::nullopt,
+                             propertyPayload("script parts/engines/TestGearbox.java\nnative part parts/cars/part.cfg\n")});
+    draft.entries.push_back({0, 8, 8, 1, "racer", std::nullopt,
+                             propertyPayload("script parts/cars/TestCar.java\nnative car parts/cars/car.cfg\n")});
+    draft.entries.push_back({0, 10, 8, 1, "lame", std::nullopt,
+                             propertyPayload("script parts/cars/TestCar.java\nnative car parts/cars/lame.cfg\n")});
     draft.entries.push_back({0, 7, 8, 1, "bare", std::nullopt, propertyPayload("native part parts/engines/bare.cfg\n")});
     const auto pack = writeRpak(draft);
     std::filesystem::create_directories(root / "parts");
@@ -60,6 +83,7 @@ std::string gameFolder() {
     writeText(root / "parts/engines/TestEngine.java", kEngine);
     writeText(root / "parts/engines/TestGearbox.java", kGearbox);
     writeText(root / "java/game/parts/DynoData.java", kDynoData);
+    writeCars(root);
     return root.string();
 }
 
@@ -96,6 +120,16 @@ TEST(CommandDyno, PrintsTheEnginesCurve) {
     EXPECT_EQ(outcome.out.find("nitroCurve"), std::string::npos);
 }
 
+TEST(CommandDyno, ACarGivesTheCurveOfTheEngineInItsStockAssembly) {
+    const std::string root = gameFolder();
+    const auto engine = runCommand(runDyno, {"--game", root, "parts.rpk", "5", "--size", "70"});
+    const auto car = runCommand(runDyno, {"--game", root, "parts.rpk", "8", "--size", "70"});
+    ASSERT_EQ(engine.status, 0) << engine.err;
+    ASSERT_EQ(car.status, 0) << car.err;
+    // The gearbox comes first in the tree and is passed over; the engine's table is the car's.
+    EXPECT_EQ(car.out, engine.out);
+}
+
 TEST(CommandDyno, FailuresExitWithTheMessageLastOnStandardError) {
     const std::string root = gameFolder();
     const struct {
@@ -105,6 +139,7 @@ TEST(CommandDyno, FailuresExitWithTheMessageLastOnStandardError) {
         {{"--game", root, "parts.rpk", "6"}, "parts.rpk:6 (java.game.parts.TestGearbox) has no dynodata: not an engine block"},
         {{"--game", root, "parts.rpk", "7"}, "Resource parts.rpk:7 has no script"},
         {{"--game", root, "parts.rpk", "9"}, "Resource missing: parts.rpk:9"},
+        {{"--game", root, "parts.rpk", "10"}, "parts.rpk:10 (lame) has no engine part"},
         {{"--game", root, "parts.rpk", "5", "--size", "0"}, "DynoData.calcDyno: invalid table size"},
         {{"--game", root + "/none", "parts.rpk", "5"}, "Not a folder: " + root + "/none"},
     };
