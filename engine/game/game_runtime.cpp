@@ -47,6 +47,8 @@ Result<std::unique_ptr<GameRuntime>> GameRuntime::create(GameSetup setup) {
     // Car parts: their natives, commands and readers, and their CFGs when made.
     pieces.parts = std::make_unique<vehicle::PartScripts>(*pieces.objects);
     TRY(pieces.parts->registerAll(runtime.natives()));
+    pieces.chassis = std::make_unique<vehicle::ChassisScripts>(*pieces.objects, *pieces.parts);
+    TRY(pieces.chassis->registerAll(runtime.natives()));
     pieces.objects->options().configure = [parts = pieces.parts.get()](script::ObjectNode& node,
                                                                        const java::JavaValue& object,
                                                                        const std::string& file) {

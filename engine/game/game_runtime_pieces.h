@@ -18,6 +18,7 @@
 #include "engine/ui/osd_images.h"
 #include "engine/ui/osd_layer.h"
 #include "engine/ui/osd_scripts.h"
+#include "engine/vehicle/chassis_natives.h"
 #include "engine/vehicle/part_natives.h"
 
 namespace velk::game {
@@ -56,6 +57,7 @@ struct GameRuntime::Pieces {
     std::unique_ptr<script::GameResourceScripts> resourceScripts;
     std::unique_ptr<script::GameObjectStore> objects;
     std::unique_ptr<vehicle::PartScripts> parts;  // the script side of car parts, over the object store
+    std::unique_ptr<vehicle::ChassisScripts> chassis;  // the chassis natives, beside the parts
     std::unique_ptr<script::render::ScriptRender> render;  // render instances, cameras, animations, boxes
     std::unique_ptr<ui::InputSystem> input;  // keyboard, pointer, controllers, hotkeys
     ui::CameraMotion cameraMotion;

@@ -299,6 +299,7 @@ void PartScripts::repair(NodeId part) {
             slots->slotDamage.clear();
             markChanged(at);
         }
+        if (onRepair) onRepair(at);
     }
 }
 

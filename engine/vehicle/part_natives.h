@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -75,15 +76,19 @@ public:
     // The corner of the wheel a part serves: for its ancestor directly on
     // the car, hanging on slot s, (s - 101) mod 10 when 101 <= s <= 400, else -1.
     std::int32_t wheelId(NodeId part);
+    // The part and everything installed below it, depth first in slot order.
+    std::vector<NodeId> subtree(NodeId root);
+    bool derivesFrom(NodeId node, std::string_view className);
+
+    // Told of every part a repair reaches (the chassis clears its wheel damage).
+    std::function<void(NodeId)> onRepair;
 
 private:
     Result<void> registerNatives(script::NativeRegistry& registry);
     Result<void> registerCommands();
     void registerReaders();
     bool slotsMatch(NodeId a, const SlotConfig& slotA, NodeId b, const SlotConfig& slotB);
-    std::vector<NodeId> subtree(NodeId root);
     bool isInSubtree(NodeId candidate, NodeId root);
-    bool derivesFrom(NodeId node, std::string_view className);
     // A slot's matrix in its part's frame, with the part's overrides.
     Result<Matrix4> slotMatrix(NodeId part, std::uint32_t slot);
     // Calls a script method of an object later, reporting a failure; only on

@@ -20,6 +20,7 @@
 #include "engine/vehicle/dyno_natives.h"
 #include "engine/script/objects/game_object_natives.h"
 #include "engine/script/objects/resource_scripts.h"
+#include "engine/vehicle/chassis_natives.h"
 #include "engine/vehicle/part_natives.h"
 #include "tools/velk-tool/commands.h"
 #include "tools/velk-tool/tool_files.h"
@@ -70,6 +71,7 @@ int runJava(Arguments arguments) {
     std::unique_ptr<script::GameResourceScripts> resourceScripts;
     std::unique_ptr<script::GameObjectStore> objects;
     std::unique_ptr<vehicle::PartScripts> parts;
+    std::unique_ptr<vehicle::ChassisScripts> chassis;
     if (!gameFolder.empty()) {
         resourceScripts = std::make_unique<script::GameResourceScripts>((*scripts)->sources(), runtime, fetch);
         script::ObjectStoreOptions options;
@@ -84,6 +86,8 @@ int runJava(Arguments arguments) {
         }
         parts = std::make_unique<vehicle::PartScripts>(*objects);
         if (auto registered = parts->registerAll(runtime.natives()); !registered) return failWith(registered.error());
+        chassis = std::make_unique<vehicle::ChassisScripts>(*objects, *parts);
+        if (auto registered = chassis->registerAll(runtime.natives()); !registered) return failWith(registered.error());
         objects->options().configure = [partScripts = parts.get()](script::ObjectNode& node,
                                                                    const java::JavaValue& object,
                                                                    const std::string& file) {
