@@ -8,7 +8,13 @@ namespace velk::vehicle {
 
 std::string slotKey(const PartKey& part, std::uint32_t slot) { return std::format("{}:{}:{}", part.pack, part.id, slot); }
 
-std::uint32_t SlotCompatibility::intern(const std::string& key) {
+std::uint32_t SlotCompatibility::intern(const PartKey& part, std::uint32_t slot) {
+    auto pack = packIds_.find(part.pack);
+    if (pack == packIds_.end()) {
+        pack = packIds_.emplace(part.pack, static_cast<std::uint32_t>(packs_.size())).first;
+        packs_.push_back(part.pack);
+    }
+    const KeyParts key{pack->second, part.id, slot};
     const auto [at, added] = keyIds_.emplace(key, static_cast<std::uint32_t>(keys_.size()));
     if (added) keys_.push_back(key);
     return at->second;
@@ -21,9 +27,12 @@ Result<std::vector<std::uint32_t>> SlotCompatibility::expand(const PartDefinitio
         const PartDefinition* definition;
         const SlotConfig* slot;
     };
-    std::set<std::string> keys;
-    const auto add = [&keys](std::string key) -> Result<bool> {
-        if (!keys.insert(std::move(key)).second) return false;
+    // The keys met so far, as interned numbers; at most kMaxSlotAliases of them.
+    std::vector<std::uint32_t> keys;
+    const auto contains = [&keys](std::uint32_t key) { return std::ranges::find(keys, key) != keys.end(); };
+    const auto add = [&keys, &contains](std::uint32_t key) -> Result<bool> {
+        if (contains(key)) return false;
+        keys.push_back(key);
         if (keys.size() > kMaxSlotAliases) return fail("Slot compatibility expansion limit");
         return true;
     };
@@ -32,7 +41,7 @@ Result<std::vector<std::uint32_t>> SlotCompatibility::expand(const PartDefinitio
         const Queued at = queue.front();
         queue.pop_front();
         // 1. Each slot once; the set is bounded.
-        if (!TRY(add(slotKey(at.definition->key, at.slot->id)))) continue;
+        if (!TRY(add(intern(at.definition->key, at.slot->id)))) continue;
         // 2. Its compatible entries: a part's slot is followed, anything else is a key of its own.
         for (const SlotLink& link : at.slot->compatible) {
             auto key = definitions_->keyOf(at.definition->key.pack, link.resource);
@@ -40,24 +49,22 @@ Result<std::vector<std::uint32_t>> SlotCompatibility::expand(const PartDefinitio
                 if (key.error().isPending()) return fail(key.error());
                 continue;  // an entry naming nothing adds nothing
             }
-            std::string entry = slotKey(*key, link.slot);
-            if (keys.contains(entry)) continue;
+            const std::uint32_t entry = intern(*key, link.slot);
+            if (contains(entry)) continue;
             if (!TRY(definitions_->hasCfg(key->pack, key->id))) {
-                TRY(add(std::move(entry)));
+                TRY(add(entry));
                 continue;
             }
             DefinitionRef other = TRY(definitions_->definition(*key));
             if (const SlotConfig* next = other->slot(link.slot)) {
                 queue.push_back({other, other.get(), next});
             } else {
-                TRY(add(std::move(entry)));
+                TRY(add(entry));
             }
         }
     }
-    std::vector<std::uint32_t> ids;
-    for (const std::string& key : keys) ids.push_back(intern(key));
-    std::ranges::sort(ids);
-    return ids;
+    std::ranges::sort(keys);
+    return keys;
 }
 
 Result<const SlotCompatibility::SlotFacts*> SlotCompatibility::facts(const PartDefinition& definition,
@@ -72,7 +79,7 @@ Result<const SlotCompatibility::SlotFacts*> SlotCompatibility::facts(const PartD
             if (key.error().isPending()) return fail(key.error());
             continue;  // an entry naming nothing matches nothing
         }
-        facts.attach.push_back(intern(slotKey(*key, link.slot)));
+        facts.attach.push_back(intern(*key, link.slot));
     }
     // Keep the definition alive as long as its address is a key here
     // (definitions are always shared: see DefinitionRef).
@@ -86,7 +93,10 @@ Result<std::set<std::string>> SlotCompatibility::slotAliases(const PartDefinitio
                                                              const SlotConfig& slot) {
     const SlotFacts* known = TRY(facts(definition, slot));
     std::set<std::string> keys;
-    for (std::uint32_t id : known->aliases) keys.insert(keys_[id]);
+    for (std::uint32_t id : known->aliases) {
+        const KeyParts& parts = keys_[id];
+        keys.insert(slotKey(PartKey{packs_[parts.pack], parts.resource}, parts.slot));
+    }
     return keys;
 }
 

@@ -56,13 +56,29 @@ private:
         }
     };
 
+    // A slot key as numbers: the pack's interned index, the resource and the slot.
+    struct KeyParts {
+        std::uint32_t pack = 0;
+        std::uint32_t resource = 0;
+        std::uint32_t slot = 0;
+        friend bool operator==(const KeyParts&, const KeyParts&) = default;
+    };
+    struct KeyPartsHash {
+        std::size_t operator()(const KeyParts& key) const {
+            return (std::size_t{key.pack} * 0x9E3779B1u + key.resource) * 0x85EBCA77u + key.slot;
+        }
+    };
+
     Result<const SlotFacts*> facts(const PartDefinition& definition, const SlotConfig& slot);
     Result<std::vector<std::uint32_t>> expand(const PartDefinition& definition, const SlotConfig& slot);
-    std::uint32_t intern(const std::string& key);
+    // The key's number; no text is made for it (slotAliases spells keys out).
+    std::uint32_t intern(const PartKey& part, std::uint32_t slot);
 
     PartDefinitions* definitions_;
-    std::unordered_map<std::string, std::uint32_t> keyIds_;
-    std::vector<std::string> keys_;  // by interned id
+    std::map<std::string, std::uint32_t, std::less<>> packIds_;
+    std::vector<std::string> packs_;  // by interned pack index
+    std::unordered_map<KeyParts, std::uint32_t, KeyPartsHash> keyIds_;
+    std::vector<KeyParts> keys_;  // by interned id
     // Per slot of a definition, by address: the definition is held below, so
     // its address is never reused while the facts are kept.
     std::unordered_map<SlotId, SlotFacts, SlotIdHash> facts_;
