@@ -9,12 +9,16 @@ bool slotTaken(const VehiclePart& part, std::uint32_t slotId) {
 }
 
 Result<std::optional<Attachment>> PartAssembler::attachment(const PartWorld& world, const PartDefinition& definition) {
-    const std::vector<const SlotConfig*>& own = definition.attachmentSlots();
+    // The part's own slots' facts once, then each free slot's once: the
+    // search compares numbers only.
+    std::vector<std::pair<const SlotConfig*, const SlotCompatibility::SlotFacts*>> own;
+    for (const SlotConfig* mine : definition.attachmentSlots()) own.emplace_back(mine, TRY(slots_.facts(definition, *mine)));
     for (const auto& [id, part] : world.parts()) {
         for (const SlotConfig* slot : part->definition->attachmentSlots()) {
             if (slotTaken(*part, slot->id)) continue;
-            for (const SlotConfig* mine : own) {
-                if (TRY(slots_.compatibleSlots(*part->definition, *slot, definition, *mine))) {
+            const SlotCompatibility::SlotFacts* free = TRY(slots_.facts(*part->definition, *slot));
+            for (const auto& [mine, facts] : own) {
+                if (SlotCompatibility::fits(*free, *facts)) {
                     return std::optional<Attachment>(Attachment{part.get(), slot->id, mine->id});
                 }
             }

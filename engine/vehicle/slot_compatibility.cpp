@@ -110,6 +110,15 @@ Result<bool> SlotCompatibility::pointsTo(const PartDefinition& a, const SlotConf
     });
 }
 
+bool SlotCompatibility::fits(const SlotFacts& a, const SlotFacts& b) {
+    const auto pointsTo = [](const SlotFacts& from, const SlotFacts& to) {
+        return std::ranges::any_of(from.attach, [&to](std::uint32_t key) {
+            return std::ranges::binary_search(to.aliases, key);
+        });
+    };
+    return pointsTo(a, b) || pointsTo(b, a);
+}
+
 Result<bool> SlotCompatibility::compatibleSlots(const PartDefinition& a, const SlotConfig& slotA,
                                                 const PartDefinition& b, const SlotConfig& slotB) {
     if (TRY(pointsTo(a, slotA, b, slotB))) return true;

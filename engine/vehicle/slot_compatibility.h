@@ -39,12 +39,18 @@ public:
     Result<bool> compatibleSlots(const PartDefinition& a, const SlotConfig& slotA, const PartDefinition& b,
                                  const SlotConfig& slotB);
 
-private:
     // What one slot of one definition is known by, as interned keys.
     struct SlotFacts {
         std::vector<std::uint32_t> aliases;  // sorted
         std::vector<std::uint32_t> attach;   // the keys its attach entries name
     };
+    // The slot's facts, worked out once per definition and slot; attachment
+    // searches take them once per slot and compare with `fits`.
+    Result<const SlotFacts*> facts(const PartDefinition& definition, const SlotConfig& slot);
+    // compatibleSlots over facts at hand.
+    static bool fits(const SlotFacts& a, const SlotFacts& b);
+
+private:
     struct SlotId {
         const PartDefinition* definition;
         const SlotConfig* slot;
@@ -69,7 +75,6 @@ private:
         }
     };
 
-    Result<const SlotFacts*> facts(const PartDefinition& definition, const SlotConfig& slot);
     Result<std::vector<std::uint32_t>> expand(const PartDefinition& definition, const SlotConfig& slot);
     // The key's number; no text is made for it (slotAliases spells keys out).
     std::uint32_t intern(const PartKey& part, std::uint32_t slot);
