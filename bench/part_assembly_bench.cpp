@@ -53,7 +53,8 @@ bool readInto(const std::string& path, std::vector<std::uint8_t>& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
     bytes.clear();
-    std::uint8_t buffer[65536];
+    // Off the stack: a wasm32 build has a small one.
+    static std::uint8_t buffer[65536];
     std::size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
     std::fclose(file);

@@ -9,6 +9,7 @@
 #include "engine/data/game_path.h"
 #include "engine/script/java_runtime.h"
 #include "engine/script/objects/object_native_support.h"
+#include "engine/vehicle/part_prestige.h"
 #include "engine/vehicle/slot_matrix.h"
 
 namespace velk::vehicle {
@@ -324,6 +325,7 @@ void PartScripts::callPartMethod(NodeId target, std::string_view method, std::ve
 
 Result<void> PartScripts::registerAll(script::NativeRegistry& registry) {
     TRY(registerNatives(registry));
+    TRY(registerPrestigeNative(registry, store_));
     TRY(registerCommands());
     registerReaders();
     return {};
