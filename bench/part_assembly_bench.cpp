@@ -266,7 +266,10 @@ int syntheticCar(int assemblies) {
 int runBenchmark(int rounds, const std::string& root) {
     if (int status = demoCar(root, rounds)) return status;
     std::fflush(stdout);
-    return syntheticCar(100);
+    // A reactor never exits, so nothing flushes its output but this.
+    const int status = syntheticCar(100);
+    std::fflush(stdout);
+    return status;
 }
 
 }  // namespace
