@@ -40,6 +40,12 @@ public class Start {
 })");
     writeText(game / "sl/scripts/game/src/Helper.java",
               "package java.game;\npublic class Helper { public String name() { return \"helper\"; } }\n");
+    // A chassis that is no game object yet: its natives are there and refuse it.
+    writeText(game / "sl/scripts/game/parts/bodypart/src/Chassis.java", R"(package java.game.parts.bodypart;
+public class Chassis {
+    public native void setMileage(float miles);
+    public static void drive() { Chassis c = new Chassis(); c.setMileage(3); }
+})");
     writeText(game / "sl/scripts/game/src/Lost.java",
               "package java.game;\nimport java.nowhere.Thing;\npublic class Lost { public static int run() { return 1; } }\n");
 
@@ -58,6 +64,8 @@ public class Start {
         {{hello, "Hello.nothing"}, {0, "=> null\n", ""}},
         {{hello, "greet"}, {1, "", "Expected Class.method, got greet\n"}},
         {{"--game", game.string(), "java.game.Start.run"}, {0, "=> helper ff\n", ""}},
+        {{"--game", game.string(), "java.game.parts.bodypart.Chassis.drive"},
+         {1, "", "Chassis.drive (source line 4): ResourceRef has no native handle: Chassis\n"}},
         {{"--game", game.string(), "java.game.Lost.run"},
          {1, "", "Java import unresolved: java.nowhere.Thing from java.game.Lost\n"}},
         {{"--game", (root / "absent").string(), "java.game.Start.run"},
