@@ -153,6 +153,14 @@ VelkStatus velk_game_osd_image(std::uint32_t image) {
     return answer(std::string((*bytes)->begin(), (*bytes)->end()));
 }
 
+VelkStatus velk_game_osd_image_alpha(std::uint32_t image) {
+    ActiveGame* game = activeGame().get();
+    if (!game) return noGame();
+    auto bytes = game->runtime->osdImages().alpha(image);
+    if (!bytes) return answerError(bytes);
+    return answer(std::string((*bytes)->begin(), (*bytes)->end()));
+}
+
 VelkStatus velk_game_video_ended(std::uint32_t element, std::int32_t failed) {
     ActiveGame* game = activeGame().get();
     if (!game) return noGame();

@@ -42,19 +42,22 @@ std::optional<std::uint32_t> hexId(std::string_view text) {
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> imageForDisplay(std::string_view path, Bytes bytes) {
+Result<DisplayImage> imageForDisplay(std::string_view path, Bytes bytes) {
     if (startsWith(bytes, {0x89, 'P', 'N', 'G'}) || startsWith(bytes, {0xFF, 0xD8, 0xFF})) {
-        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+        return DisplayImage{std::vector<std::uint8_t>(bytes.begin(), bytes.end()), {}};
     }
-    if (startsWith(bytes, {'D', 'D', 'S', ' '})) return encodePng(TRY(decodeDdsRgba(bytes)));
+    if (startsWith(bytes, {'D', 'D', 'S', ' '})) return DisplayImage{encodePng(TRY(decodeDdsRgba(bytes))), {}};
     if (endsWithNoCase(path, ".ptx")) {
-        // The page's image decoder reads the JPEG; the core has none.
+        // The page's image decoder reads the JPEGs; the core has none.
         const PtxImage ptx = TRY(parsePtx(bytes));
-        const PtxSpan color = ptx.fullLevel().color;
-        const auto start = bytes.begin() + color.offset;
-        return std::vector<std::uint8_t>(start, start + color.size);
+        const PtxLevel& level = ptx.fullLevel();
+        const auto copy = [bytes](PtxSpan span) {
+            const auto start = bytes.begin() + span.offset;
+            return std::vector<std::uint8_t>(start, start + span.size);
+        };
+        return DisplayImage{copy(level.color), level.alpha ? copy(*level.alpha) : std::vector<std::uint8_t>{}};
     }
-    if (endsWithNoCase(path, ".tga")) return encodePng(TRY(decodeTga(bytes)));
+    if (endsWithNoCase(path, ".tga")) return DisplayImage{encodePng(TRY(decodeTga(bytes))), {}};
     return fail("unsupported image file " + std::string(path));
 }
 
@@ -139,21 +142,22 @@ void OsdImages::read(const std::shared_ptr<Load>& load, const std::string& path)
     environment_.fetch((*record)->path, [this, alive, number, prefix, path](Result<std::vector<std::uint8_t>> bytes) {
         if (alive.expired()) return;
         if (!bytes) return settle(number, fail(prefix + bytes.error().message()));
-        Result<std::vector<std::uint8_t>> shown = imageForDisplay(path, *bytes);
+        Result<DisplayImage> shown = imageForDisplay(path, *bytes);
         if (!shown) return settle(number, fail(prefix + shown.error().message()));
         settle(number, std::move(shown));
     });
 }
 
-void OsdImages::settle(std::uint32_t number, Result<std::vector<std::uint8_t>> bytes) {
+void OsdImages::settle(std::uint32_t number, Result<DisplayImage> shown) {
     const auto image = images_.find(number);
     if (image == images_.end()) return;
-    if (bytes) {
+    if (shown) {
         image->second.state = OsdImageState::Ready;
-        image->second.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
+        image->second.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(shown->bytes));
+        image->second.alpha = std::make_shared<const std::vector<std::uint8_t>>(std::move(shown->alpha));
     } else {
         image->second.state = OsdImageState::Missing;
-        image->second.message = bytes.error().message();
+        image->second.message = shown.error().message();
     }
     if (settled_) settled_(number, image->second.state);
 }
@@ -164,10 +168,18 @@ OsdImageState OsdImages::state(std::uint32_t number) const {
 }
 
 Result<std::shared_ptr<const std::vector<std::uint8_t>>> OsdImages::bytes(std::uint32_t number) const {
+    return part(number, &Image::bytes);
+}
+
+Result<std::shared_ptr<const std::vector<std::uint8_t>>> OsdImages::alpha(std::uint32_t number) const {
+    return part(number, &Image::alpha);
+}
+
+Result<std::shared_ptr<const std::vector<std::uint8_t>>> OsdImages::part(std::uint32_t number, Part which) const {
     const auto image = images_.find(number);
     if (image == images_.end()) return fail(std::format("OSD image {} is unknown", number));
     switch (image->second.state) {
-        case OsdImageState::Ready: return image->second.bytes;
+        case OsdImageState::Ready: return image->second.*which;
         case OsdImageState::Loading: return fail(std::format("OSD image {} is still loading", number));
         case OsdImageState::Missing: return fail(image->second.message);
     }

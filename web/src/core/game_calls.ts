@@ -223,6 +223,12 @@ export class GameCore {
     return this.calls.bytes('velk_game_osd_image', image);
   }
 
+  // The alpha JPEG that goes with an OSD image's colour JPEG (red channel =
+  // alpha), empty when the image has none.
+  osdImageAlpha(image: number): Uint8Array<ArrayBuffer> {
+    return this.calls.bytes('velk_game_osd_image_alpha', image);
+  }
+
   videoEnded(element: number, failed: boolean): GameBatch {
     return this.calls.json<GameBatch>('velk_game_video_ended', element, failed ? 1 : 0);
   }
