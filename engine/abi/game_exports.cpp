@@ -15,6 +15,7 @@
 #include "engine/ui/osd_images.h"
 #include "engine/ui/osd_layer.h"
 #include "engine/ui/osd_scripts.h"
+#include "engine/ui/scene_environment.h"
 
 namespace {
 
@@ -167,6 +168,14 @@ VelkStatus velk_game_osd_image_alpha(std::uint32_t image) {
     ActiveGame* game = activeGame().get();
     if (!game) return noGame();
     auto bytes = game->runtime->osdImages().alpha(image);
+    if (!bytes) return answerError(bytes);
+    return answer(std::string((*bytes)->begin(), (*bytes)->end()));
+}
+
+VelkStatus velk_game_envmap() {
+    ActiveGame* game = activeGame().get();
+    if (!game) return noGame();
+    auto bytes = game->runtime->sceneEnvironment().bytes();
     if (!bytes) return answerError(bytes);
     return answer(std::string((*bytes)->begin(), (*bytes)->end()));
 }

@@ -71,6 +71,9 @@ VELK_EXPORT("velk_game_osd_image") VelkStatus velk_game_osd_image(std::uint32_t 
 // greyscale image, red channel = alpha); empty when the image has none.
 // Fails as velk_game_osd_image does. Answers no batch.
 VELK_EXPORT("velk_game_osd_image_alpha") VelkStatus velk_game_osd_image_alpha(std::uint32_t image);
+// The bytes of the scene's environment map the last batch named (PNG, or
+// a PTX texture's colour JPEG); fails "No environment map" without one.
+VELK_EXPORT("velk_game_envmap") VelkStatus velk_game_envmap();
 // The background video element ended or failed to play.
 VELK_EXPORT("velk_game_video_ended") VelkStatus velk_game_video_ended(std::uint32_t element, std::int32_t failed);
 // Disposes the game; nothing when none runs. Answers nothing.

@@ -94,6 +94,30 @@ TEST_F(OsdBoxes, ClicksEnterAndLeaveRunTheFrameworksCalls) {
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+TEST_F(OsdBoxes, TheCursorHearsEnterAndLeaveWithTheBoxAsItsTarget) {
+    std::vector<std::pair<std::int32_t, CursorTarget>> heard;
+    osd.onCursorEvent([&](std::int32_t kind, const CursorTarget& target) { heard.emplace_back(kind, target); });
+    const JavaValue start = gadget("java.render.osd.Gadget", "start", 0.5f, -0.25f, 1.469f, 0.1469f, 0.002f);
+    osd.sync();
+    osd.pointer(target(start), OsdPointerKind::Enter);
+    osd.pointer(target(start), OsdPointerKind::Leave);
+    ASSERT_EQ(heard.size(), 2u);
+    const script::ObjectNode* groupNode = store.nodeOf(group);
+    const script::ObjectNode* boxNode = store.nodeOf(get(start, "phy"));
+    ASSERT_TRUE(groupNode && boxNode);
+    EXPECT_NE(groupNode->resourceId, boxNode->resourceId);
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        const auto& [kind, cursorTarget] = heard[i];
+        EXPECT_EQ(kind, i == 0 ? 15 : 16);
+        EXPECT_EQ(cursorTarget.gameObject.object(), group.object());
+        EXPECT_EQ(cursorTarget.id, groupNode->resourceId);
+        EXPECT_EQ(cursorTarget.physicsId, boxNode->resourceId);
+        EXPECT_FLOAT_EQ(cursorTarget.world.x, 0.5f);
+        EXPECT_FLOAT_EQ(cursorTarget.world.y, -0.25f);
+        EXPECT_FLOAT_EQ(cursorTarget.local.z, 0.002f);
+    }
+}
+
 TEST_F(OsdBoxes, LeavingAStringInputCarriesItsText) {
     const JavaValue input = gadget("java.render.osd.StringInput", "name");
     const JavaValue ok = gadget("java.render.osd.Gadget", "ok", 0, 0.5f);

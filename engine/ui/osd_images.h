@@ -1,8 +1,6 @@
 // The on-screen display's images. An image is named by a pack and a resource
-// id, and gets a number the page asks its bytes by. Finding the picture: the
-// entry's "sourcefile" names the image file; otherwise its "texture" key
-// ("0x" and hex digits) names another entry of the same pack to look at, at
-// most 8 steps and never the same entry twice. DDS and TGA files are decoded
+// id, and gets a number the page asks its bytes by. The picture is found as
+// image_chain.h says. DDS and TGA files are decoded
 // here and handed on as PNG; PNG and JPEG files go as they are, and a PTX
 // texture as its full-size colour JPEG together with its alpha JPEG when it
 // has one (the page decodes JPEGs, so it puts the two together; the core has
@@ -20,11 +18,10 @@
 
 #include "engine/base/result.h"
 #include "engine/script/natives/native_environment.h"
+#include "engine/ui/image_chain.h"
 #include "engine/ui/osd_changes.h"
 
 namespace velk::ui {
-
-inline constexpr int kImageChainSteps = 8;
 
 // What an image file is shown as: PNG bytes, or the file itself; for a PTX
 // texture its colour JPEG and, when it has one, the JPEG whose red channel

@@ -125,7 +125,7 @@ void OsdScripts::enter(const JavaObject* phy, BoxState& box) {
     } else {
         activate();
     }
-    if (cursor_) cursor_(kCursorEnter);
+    if (cursor_) cursor_(kCursorEnter, cursorTarget(phy, box));
     const JavaValue handler = field(osd, "globalHandler");
     if (isA(handler, kInventoryPanelClass) && field(field(handler, "inv"), "caller").object() == nullptr) {
         scheduleFocusHook(phy);
@@ -159,7 +159,7 @@ void OsdScripts::scheduleFocusHook(const JavaObject* phy) {
 
 void OsdScripts::leave(const JavaObject* phy, BoxState& box) {
     box.focused = false;
-    if (cursor_) cursor_(kCursorLeave);
+    if (cursor_) cursor_(kCursorLeave, cursorTarget(phy, box));
     const JavaValue gadget = gadgetOf(box, phy);
     if (!gadget.object()) return;
     const JavaValue osd = osdOf(JavaValue::object(box.group));
@@ -168,6 +168,19 @@ void OsdScripts::leave(const JavaObject* phy, BoxState& box) {
     } else {
         applyDisabledColour(gadget);
     }
+}
+
+CursorTarget OsdScripts::cursorTarget(const JavaObject* phy, const BoxState& box) const {
+    CursorTarget target;
+    if (box.group) {
+        target.gameObject = JavaValue::object(box.group);
+        if (const script::ObjectNode* node = store_.nodeOf(target.gameObject)) target.id = node->resourceId;
+    }
+    if (const script::ObjectNode* node = store_.nodeOf(JavaValue::object(const_cast<JavaObject*>(phy)))) {
+        target.physicsId = node->resourceId;
+    }
+    if (box.position) target.local = target.world = WorldPoint{box.position->x, box.position->y, box.position->z};
+    return target;
 }
 
 void OsdScripts::applyDisabledColour(const JavaValue& gadget) {

@@ -27,6 +27,7 @@
 #include "engine/script/render/osd_hooks.h"
 #include "engine/script/render/render_changes.h"
 #include "engine/script/render/script_render.h"
+#include "engine/ui/input_system.h"
 #include "engine/ui/osd_images.h"
 #include "engine/ui/osd_layer.h"
 
@@ -76,8 +77,11 @@ public:
     // width estimate stands in then).
     using TextMeasure = std::function<std::optional<double>(std::string_view text, double fontPx)>;
     void setTextMeasure(TextMeasure measure) { measure_ = std::move(measure); }
-    // Where the mouse cursor hears of pointer enter (15) and leave (16).
-    void onCursorEvent(std::function<void(std::int32_t)> cursor) { cursor_ = std::move(cursor); }
+    // Where the mouse cursor hears of pointer enter (15) and leave (16), with
+    // the box as the target: its group as the game object, the box's own
+    // handle as the physics id, its position as the local and world point.
+    using CursorSink = std::function<void(std::int32_t kind, const CursorTarget& target)>;
+    void onCursorEvent(CursorSink cursor) { cursor_ = std::move(cursor); }
 
     // ---- from the page ----
     void pointer(OsdElementId element, OsdPointerKind kind);
@@ -190,6 +194,7 @@ private:
     void enter(const java::JavaObject* phy, BoxState& box);
     void leave(const java::JavaObject* phy, BoxState& box);
     void applyDisabledColour(const java::JavaValue& gadget);
+    CursorTarget cursorTarget(const java::JavaObject* phy, const BoxState& box) const;
     // The inventory panel's focus hook, every 20 ms while the box stays focused and visible.
     void scheduleFocusHook(const java::JavaObject* phy);
     void runSliderQueue();
@@ -210,7 +215,7 @@ private:
     OsdImages& images_;
     script::render::RenderChangeSink& scene_;
     std::function<void(std::string)> report_;
-    std::function<void(std::int32_t)> cursor_;
+    CursorSink cursor_;
     TextMeasure measure_;
     std::function<void(std::optional<EnvironmentMap>)> envmap_;
 

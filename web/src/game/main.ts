@@ -127,6 +127,7 @@ async function main(): Promise<void> {
         applyBatch(batch, wallOrigin, scriptConsole, shown, layer);
         audio?.apply(batch.audio);
         if (batch.camera !== undefined) view.scriptCamera.set(batch.camera);
+        if (batch.envmap !== undefined) view.environmentMap.set(batch.envmap ? gameCore.environmentMap() : null);
         if (startupMs === null && batch.console?.some((line) => line.message === 'Init.java completed')) {
           startupMs = performance.measure('velk-game-startup', 'velk-game-start').duration;
         }
