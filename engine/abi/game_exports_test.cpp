@@ -78,6 +78,7 @@ TEST(GameExports, OsdEventsAnswerTheBatchAndImagesTheirBytesOrMessage) {
         {"video ended", [] { return velk_game_video_ended(7, 1); }},
         {"image", [] { return velk_game_osd_image(1); }},
         {"image alpha", [] { return velk_game_osd_image_alpha(1); }},
+        {"image envmap", [] { return velk_game_envmap(); }},
     };
     for (const auto& event : events) {
         SCOPED_TRACE(event.name);
@@ -107,6 +108,8 @@ TEST(GameExports, OsdEventsAnswerTheBatchAndImagesTheirBytesOrMessage) {
     EXPECT_EQ(answer(), "OSD image 1 is unknown");
     ASSERT_EQ(velk_game_osd_image_alpha(1), VELK_FAILED);
     EXPECT_EQ(answer(), "OSD image 1 is unknown");
+    ASSERT_EQ(velk_game_envmap(), VELK_FAILED);
+    EXPECT_EQ(answer(), "No environment map");
     ASSERT_EQ(velk_game_dispose(), VELK_OK);
     velk_vfs_release(fs);
     velk_data_source_release(source);
