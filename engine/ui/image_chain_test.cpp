@@ -32,7 +32,7 @@ TEST(ImageChain, WaitsForThePackThenFollowsTheTextureKeysToTheSourceFile) {
         {0x10, "frontend/start.png"},
         {0x11, "frontend/start.png"},
         {0x12, "failed: OSD resource frontend:18 has no sourcefile"},
-        {0x13, "failed: OSD resource frontend:19 has no sourcefile: Resource 0x13 missing in frontend.rpk"},
+        {0x13, "failed: OSD resource frontend:19 has no sourcefile: Resource 0x13 missing in frontend"},
     };
     for (const auto& c : cases) {
         const Result<std::string> found = imageSourceFile(resources, "frontend", c.id);
