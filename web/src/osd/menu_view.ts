@@ -326,6 +326,8 @@ export class MenuView {
   private paint(element: HTMLElement, image: MenuImage): void {
     const url = this.hooks.imageUrl?.(image) ?? null;
     element.style.backgroundImage = url ? `url("${url}")` : '';
+    // A picture replaces the element's stand-in colour (its transparent parts show what lies behind).
+    element.dataset.picture = url ? 'yes' : 'no';
     element.dataset.image = `${image.pack}:${image.id}`;
   }
 }
