@@ -61,7 +61,7 @@ async function wasmStartup() {
   const wasi = new WASI({ version: 'preview1', returnOnExit: true });
   const instance = await WebAssembly.instantiate(module, {
     wasi_snapshot_preview1: wasi.getImportObject().wasi_snapshot_preview1,
-    velk: { report: () => {} },
+    velk: { report: () => {}, measure_text: () => -1 },
   });
   const e = instance.exports;
   wasi.initialize(instance);

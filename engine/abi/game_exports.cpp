@@ -1,6 +1,7 @@
 #include "engine/abi/game_exports.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,11 +9,13 @@
 #include "engine/abi/audio_exports.h"
 #include "engine/abi/core_memory.h"
 #include "engine/abi/data_handles.h"
+#include "engine/abi/imports.h"
 #include "engine/game/file_requests.h"
 #include "engine/game/game_runtime.h"
 #include "engine/ui/osd_images.h"
 #include "engine/ui/osd_layer.h"
 #include "engine/ui/osd_scripts.h"
+#include "engine/ui/scene_environment.h"
 
 namespace {
 
@@ -43,6 +46,13 @@ VelkStatus answerBatch(ActiveGame& game) {
     return answer(velk::game::batchJson(batch));
 }
 
+// Text widths from the shell's surface, when it has one.
+std::optional<double> shellTextMeasure(std::string_view text, double fontPx) {
+    const double width = velk_import_measure_text(text.data(), static_cast<std::uint32_t>(text.size()), fontPx);
+    if (!(width >= 0)) return std::nullopt;
+    return width;
+}
+
 }  // namespace
 
 extern "C" {
@@ -59,6 +69,7 @@ VelkStatus velk_game_start(std::int32_t source, std::int32_t fs, std::uint32_t f
                                  .audio = velk::abi::gameAudioFor(store)});
     if (!runtime) return answerError(runtime);
     game->runtime = std::move(*runtime);
+    game->runtime->osd().setTextMeasure(shellTextMeasure);
     game->runtime->start();
     activeGame() = std::move(game);
     return answerBatch(*activeGame());
@@ -149,6 +160,22 @@ VelkStatus velk_game_osd_image(std::uint32_t image) {
     ActiveGame* game = activeGame().get();
     if (!game) return noGame();
     auto bytes = game->runtime->osdImages().bytes(image);
+    if (!bytes) return answerError(bytes);
+    return answer(std::string((*bytes)->begin(), (*bytes)->end()));
+}
+
+VelkStatus velk_game_osd_image_alpha(std::uint32_t image) {
+    ActiveGame* game = activeGame().get();
+    if (!game) return noGame();
+    auto bytes = game->runtime->osdImages().alpha(image);
+    if (!bytes) return answerError(bytes);
+    return answer(std::string((*bytes)->begin(), (*bytes)->end()));
+}
+
+VelkStatus velk_game_envmap() {
+    ActiveGame* game = activeGame().get();
+    if (!game) return noGame();
+    auto bytes = game->runtime->sceneEnvironment().bytes();
     if (!bytes) return answerError(bytes);
     return answer(std::string((*bytes)->begin(), (*bytes)->end()));
 }

@@ -67,6 +67,13 @@ VELK_EXPORT("velk_game_osd_drop") VelkStatus velk_game_osd_drop(std::uint32_t ta
 // The bytes of an OSD image number (PNG, or the image file as it is for PNG
 // and JPEG files); fails with the load's message. Answers no batch.
 VELK_EXPORT("velk_game_osd_image") VelkStatus velk_game_osd_image(std::uint32_t image);
+// The alpha JPEG that goes with an OSD image's colour JPEG (a PTX texture's
+// greyscale image, red channel = alpha); empty when the image has none.
+// Fails as velk_game_osd_image does. Answers no batch.
+VELK_EXPORT("velk_game_osd_image_alpha") VelkStatus velk_game_osd_image_alpha(std::uint32_t image);
+// The bytes of the scene's environment map the last batch named (PNG, or
+// a PTX texture's colour JPEG); fails "No environment map" without one.
+VELK_EXPORT("velk_game_envmap") VelkStatus velk_game_envmap();
 // The background video element ended or failed to play.
 VELK_EXPORT("velk_game_video_ended") VelkStatus velk_game_video_ended(std::uint32_t element, std::int32_t failed);
 // Disposes the game; nothing when none runs. Answers nothing.

@@ -77,6 +77,8 @@ TEST(GameExports, OsdEventsAnswerTheBatchAndImagesTheirBytesOrMessage) {
         {"drop", [] { return velk_game_osd_drop(7, 8); }},
         {"video ended", [] { return velk_game_video_ended(7, 1); }},
         {"image", [] { return velk_game_osd_image(1); }},
+        {"image alpha", [] { return velk_game_osd_image_alpha(1); }},
+        {"image envmap", [] { return velk_game_envmap(); }},
     };
     for (const auto& event : events) {
         SCOPED_TRACE(event.name);
@@ -95,7 +97,7 @@ TEST(GameExports, OsdEventsAnswerTheBatchAndImagesTheirBytesOrMessage) {
     EXPECT_FALSE(has(R"("stage")")) << answer();
     // Events for elements that do not exist change nothing, and kinds out of range are ignored.
     for (const auto& event : events) {
-        if (std::string_view(event.name) == "image") continue;
+        if (std::string_view(event.name).starts_with("image")) continue;
         SCOPED_TRACE(event.name);
         ASSERT_EQ(event.call(), VELK_OK);
         EXPECT_TRUE(has(R"("state":"starting")")) << answer();
@@ -104,6 +106,10 @@ TEST(GameExports, OsdEventsAnswerTheBatchAndImagesTheirBytesOrMessage) {
     ASSERT_EQ(velk_game_osd_pointer(7, 9), VELK_OK);
     ASSERT_EQ(velk_game_osd_image(1), VELK_FAILED);
     EXPECT_EQ(answer(), "OSD image 1 is unknown");
+    ASSERT_EQ(velk_game_osd_image_alpha(1), VELK_FAILED);
+    EXPECT_EQ(answer(), "OSD image 1 is unknown");
+    ASSERT_EQ(velk_game_envmap(), VELK_FAILED);
+    EXPECT_EQ(answer(), "No environment map");
     ASSERT_EQ(velk_game_dispose(), VELK_OK);
     velk_vfs_release(fs);
     velk_data_source_release(source);

@@ -12,4 +12,7 @@ extern "C" void velk_import_report(VelkReportLevel level, const char* message, s
     std::fprintf(stderr, "[%s] %.*s\n", name, static_cast<int>(size), message);
 }
 
+// The tools have no surface: the core's width estimate stands in.
+extern "C" double velk_import_measure_text(const char*, std::uint32_t, double) { return -1; }
+
 #endif

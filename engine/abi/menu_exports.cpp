@@ -4,7 +4,10 @@
 #include <string_view>
 
 #include "engine/abi/answer.h"
+#include "engine/abi/data_handles.h"
+#include "engine/ui/image_chain.h"
 #include "engine/ui/menu_preview.h"
+#include "engine/ui/osd_images.h"
 
 namespace {
 
@@ -72,5 +75,24 @@ VelkStatus velk_menu_close() {
     openPreview().reset();
     if (!exited) return answerError(exited);
     return answer({});
+}
+
+VelkStatus velk_menu_image_source(std::int32_t source, const char* pack, std::uint32_t size, std::uint32_t id) {
+    velk::ResourceStore* store = velk::abi::dataSource(source);
+    if (!store) return answerError(velk::Error("Game file source released"));
+    velk::Result<std::string> path = velk::ui::imageSourceFile(*store, std::string_view(pack, size), id);
+    if (!path) return answerError(path);
+    velk::JsonWriter out;
+    out.beginObject().key("path").value(*path).endObject();
+    return answer(out.take());
+}
+
+VelkStatus velk_menu_picture(const char* path, std::uint32_t pathSize, const std::uint8_t* bytes, std::uint32_t size,
+                             std::int32_t part) {
+    velk::Result<velk::ui::DisplayImage> shown =
+        velk::ui::imageForDisplay(std::string_view(path, pathSize), velk::Bytes(bytes, size));
+    if (!shown) return answerError(shown);
+    const std::vector<std::uint8_t>& chosen = part == 1 ? shown->alpha : shown->bytes;
+    return answer(std::string(chosen.begin(), chosen.end()));
 }
 }

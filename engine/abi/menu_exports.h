@@ -28,4 +28,16 @@ VELK_EXPORT("velk_menu_cleanup") VelkStatus velk_menu_cleanup();
 VELK_EXPORT("velk_menu_tick") VelkStatus velk_menu_tick();
 // Runs MainMenu.exit and closes the preview; answers nothing.
 VELK_EXPORT("velk_menu_close") VelkStatus velk_menu_close();
+
+// The menu's pictures, over a data source of the game: the image file of a
+// (pack, id) as {"path"} (waits for packs as the data source's lookups do,
+// or fails "OSD resource {pack}:{id} has no sourcefile"), and a file's
+// picture for display: part 0 its PNG (or a PTX texture's colour JPEG),
+// part 1 a PTX texture's alpha JPEG (empty when there is none). Neither
+// needs an open preview.
+VELK_EXPORT("velk_menu_image_source")
+VelkStatus velk_menu_image_source(std::int32_t source, const char* pack, std::uint32_t size, std::uint32_t id);
+VELK_EXPORT("velk_menu_picture")
+VelkStatus velk_menu_picture(const char* path, std::uint32_t pathSize, const std::uint8_t* bytes, std::uint32_t size,
+                             std::int32_t part);
 }

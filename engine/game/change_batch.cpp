@@ -101,6 +101,14 @@ std::string batchJson(const ChangeBatch& batch) {
         out.key("stage");
         ui::writeOsdStage(out, *batch.stage);
     }
+    if (batch.envmap) {
+        out.key("envmap");
+        if (*batch.envmap) {
+            out.beginObject().key("serial").value(**batch.envmap).endObject();
+        } else {
+            out.null();
+        }
+    }
     out.endObject();
     return out.take();
 }

@@ -42,13 +42,16 @@ struct ChangeBatch {
     std::optional<std::optional<ui::ScriptCamera>> camera;
     std::vector<ui::OsdElementRecord> osd;  // latest state of each OSD element that changed
     std::optional<ui::OsdStageRecord> stage;  // the OSD stage, when it changed
+    // The scene's environment map, when it changed: its serial (the page asks
+    // its bytes by velk_game_envmap), or null when it was cleared.
+    std::optional<std::optional<std::uint32_t>> envmap;
     std::vector<audio::AudioCommand> audio;    // what the page's audio graph does (engine/audio/audio_commands.h)
 };
 
 // {"state":…,"console":[{"time","level","message"}…],"render":[…],"files":[…],"scene":{…}?,
 //  "light":{"diffuse","ambient","specular"}?,"exit":true?,"preventKey":true?,
 //  "camera":{"id","position":[x,y,z],"look":[x,y,z],"fov","near","far","smooth","pathChase"}|null?,
-//  "osd":[…]?,"stage":{…}?,"audio":[…]?}
+//  "osd":[…]?,"stage":{…}?,"envmap":{"serial"}|null?,"audio":[…]?}
 //  (light colours as 0xRRGGBB numbers; OSD records and the stage as engine/ui/osd_changes.h writes them)
 std::string batchJson(const ChangeBatch& batch);
 // The request as the batch writes it:

@@ -32,6 +32,14 @@ TEST(ChangeBatch, WritesTheFormThePageReads) {
               R"("light":{"diffuse":16772829,"ambient":2109504,"specular":66051},"exit":true})");
 }
 
+TEST(ChangeBatch, TheEnvironmentMapIsItsSerialOrNullWhenCleared) {
+    ChangeBatch batch;
+    batch.envmap = std::optional<std::uint32_t>(4);
+    EXPECT_EQ(batchJson(batch), R"({"state":"starting","console":[],"render":[],"files":[],"envmap":{"serial":4}})");
+    batch.envmap = std::optional<std::uint32_t>();
+    EXPECT_EQ(batchJson(batch), R"({"state":"starting","console":[],"render":[],"files":[],"envmap":null})");
+}
+
 TEST(ChangeBatch, NamesEveryState) {
     const std::pair<GameState, std::string_view> names[] = {{GameState::Starting, "starting"},
                                                             {GameState::Running, "running"},

@@ -65,6 +65,8 @@ ui::UserCameraMotion userMotion(ui::InputSystem& input, const JavaValue& control
 void GameRuntime::keyEvent(std::string_view code, std::string_view key, std::uint32_t flags) {
     if (!pieces_->input) return;
     if (pieces_->input->key(code, key, flags)) batch_.preventKey = true;
+    // An arrow key on a pointed slider steps it (the key still reaches the scripts' input).
+    if (pieces_->osd && pieces_->osd->arrowKey(code, flags)) batch_.preventKey = true;
 }
 
 void GameRuntime::pointerEvent(double viewX, double viewY, std::uint32_t buttons, double wheel) {

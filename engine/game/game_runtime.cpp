@@ -70,10 +70,13 @@ Result<std::unique_ptr<GameRuntime>> GameRuntime::create(GameSetup setup) {
     pieces.renderRelay.setTarget(*pieces.osd);
     pieces.osd->onError([self](std::string message) { self->report("error", std::move(message)); });
     TRY(pieces.osd->registerNatives(runtime.natives()));
+    pieces.osd->onEnvironmentMap([self, environment = &pieces.environment](std::optional<ui::EnvironmentMap> map) {
+        if (Result<void> set = environment->set(map); !set) self->report("error", set.error().message());
+    });
     // The pointer over a hit box is the mouse cursor's too, and the keys that
     // type into a focused gadget are the page's to keep from the browser.
-    pieces.osd->onCursorEvent([input = pieces.input.get()](std::int32_t kind) {
-        input->cursorEvent(kind, std::nullopt, false);
+    pieces.osd->onCursorEvent([input = pieces.input.get()](std::int32_t kind, const ui::CursorTarget& target) {
+        input->cursorEvent(kind, target, false);
     });
     pieces.input->setGadgetQuery([input = pieces.input.get()] {
         java::JavaObject* focus = input->currentFocus().object();
@@ -125,6 +128,8 @@ ui::OsdImages& GameRuntime::osdImages() { return *pieces_->osdImages; }
 
 ui::OsdScripts& GameRuntime::osd() { return *pieces_->osd; }
 
+ui::SceneEnvironment& GameRuntime::sceneEnvironment() { return pieces_->environment; }
+
 void GameRuntime::advanceTo(double nowMs) {
     script::TimerQueue& timers = *scripts().environment().timers;
     while (!disposed_) {
@@ -144,6 +149,7 @@ ChangeBatch GameRuntime::takeChanges() {
     takeCameraChange();
     batch_.osd = pieces_->osdLayer.takeChanges();
     batch_.stage = pieces_->osdLayer.takeStage();
+    batch_.envmap = pieces_->environment.takeChange();
     batch_.audio = pieces_->audio->takeCommands();
     return std::exchange(batch_, ChangeBatch{});
 }

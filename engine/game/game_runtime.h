@@ -40,6 +40,7 @@ class InputSystem;
 class OsdLayer;
 class OsdImages;
 class OsdScripts;
+class SceneEnvironment;
 }  // namespace velk::ui
 
 namespace velk::game {
@@ -121,6 +122,8 @@ public:
     void setViewSize(double widthPx, double heightPx);
     ui::OsdImages& osdImages();
     ui::OsdScripts& osd();
+    // The scene's environment map (GfxEngine.setGlobalEnvmap).
+    ui::SceneEnvironment& sceneEnvironment();
     // The sound the scripts control (Sound, SfxRef, the parts' sound tables).
     audio::GameAudio& audio();
 

@@ -103,4 +103,9 @@ std::optional<Vec3> commandPoint(std::string_view text,
 // "dist {min} {max}": the range when min > 0 and max >= min.
 std::optional<std::pair<double, double>> distanceRange(std::string_view text);
 
+// The camera as the command line's change listing prints it:
+//   camera 12 at 1 2 3 look 0 0 -1 fov 60 near 0.05 far 1000 smooth 0[ path]
+// or "camera engine" when the engine keeps the camera.
+std::string scriptCameraLine(const std::optional<ScriptCamera>& camera);
+
 }  // namespace velk::ui

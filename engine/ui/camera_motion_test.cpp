@@ -234,5 +234,20 @@ TEST(CameraMotion, UserMotionWithoutALookPointTurnsInPlace) {
     ASSERT_TRUE(written);
 }
 
+TEST(CameraMotion, TheChangeListingLineCarriesEveryFieldOfTheCamera) {
+    ScriptCamera camera;
+    camera.resourceId = 12;
+    camera.position = Vec3{1, 2.5, -3};
+    camera.look = Vec3{0, 0, -1};
+    camera.fieldOfView = 45;
+    camera.nearPlane = 0.1;
+    camera.farPlane = 800;
+    camera.smoothing = 0.25;
+    EXPECT_EQ(scriptCameraLine(camera), "camera 12 at 1 2.5 -3 look 0 0 -1 fov 45 near 0.1 far 800 smooth 0.25");
+    camera.pathChase = true;
+    EXPECT_EQ(scriptCameraLine(camera), "camera 12 at 1 2.5 -3 look 0 0 -1 fov 45 near 0.1 far 800 smooth 0.25 path");
+    EXPECT_EQ(scriptCameraLine(std::nullopt), "camera engine");
+}
+
 }  // namespace
 }  // namespace velk::ui

@@ -41,12 +41,14 @@ void OsdScripts::placeBox(BoxState& box, const JavaObject* owner) {
     // Nearer boxes in front; at equal z the smaller before the larger.
     const double depth = std::round(p.z * 1000) * 100 + std::round(99 / (1 + std::fabs(box.width * box.height)));
     const StageBox placed{point.x, point.y, w, h};
+    box.depth = viewportDepth(layout, depth);
     if (!box.element) {
-        box.element = layer_.createHitTarget(box.label, placed, viewportDepth(layout, depth));
+        box.element = layer_.createHitTarget(box.label, placed, box.depth);
         boxByElement_[box.element] = owner;
         layer_.setRuleVisible(box.element, ruleShows(group, 0));
     } else {
-        layer_.setBounds(box.element, placed, viewportDepth(layout, depth));
+        layer_.setBounds(box.element, placed, box.depth);
+        if (box.backdrop) layer_.setBounds(box.backdrop, placed, box.depth - 1);
     }
     // Gadgets of an inventory panel can be dragged onto drop targets.
     const JavaValue gadget = gadgetOf(box, owner);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/ui/input_state.h"
 #include "engine/ui/osd_test_world.h"
 
 namespace velk::ui {
@@ -93,6 +94,29 @@ TEST_F(OsdBoxes, ClicksEnterAndLeaveRunTheFrameworksCalls) {
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+TEST_F(OsdBoxes, TheCursorHearsEnterAndLeaveWithTheBoxAsItsTarget) {
+    std::vector<std::pair<std::int32_t, CursorTarget>> heard;
+    osd.onCursorEvent([&](std::int32_t kind, const CursorTarget& target) { heard.emplace_back(kind, target); });
+    const JavaValue start = gadget("java.render.osd.Gadget", "start", 0.5f, -0.25f, 1.469f, 0.1469f, 0.002f);
+    osd.sync();
+    osd.pointer(target(start), OsdPointerKind::Enter);
+    osd.pointer(target(start), OsdPointerKind::Leave);
+    ASSERT_EQ(heard.size(), 2u);
+    // The ids are the store's for the group and the box, 0 where one has no node.
+    const script::ObjectNode* groupNode = store.nodeOf(group);
+    const script::ObjectNode* boxNode = store.nodeOf(get(start, "phy"));
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        const auto& [kind, cursorTarget] = heard[i];
+        EXPECT_EQ(kind, i == 0 ? 15 : 16);
+        EXPECT_EQ(cursorTarget.gameObject.object(), group.object());
+        EXPECT_EQ(cursorTarget.id, groupNode ? std::int64_t(groupNode->resourceId) : 0);
+        EXPECT_EQ(cursorTarget.physicsId, boxNode ? std::int64_t(boxNode->resourceId) : 0);
+        EXPECT_FLOAT_EQ(cursorTarget.world.x, 0.5f);
+        EXPECT_FLOAT_EQ(cursorTarget.world.y, -0.25f);
+        EXPECT_FLOAT_EQ(cursorTarget.local.z, 0.002f);
+    }
+}
+
 TEST_F(OsdBoxes, LeavingAStringInputCarriesItsText) {
     const JavaValue input = gadget("java.render.osd.StringInput", "name");
     const JavaValue ok = gadget("java.render.osd.Gadget", "ok", 0, 0.5f);
@@ -134,6 +158,39 @@ TEST_F(OsdBoxes, SlidersMapThePointerAlongTheirTrack) {
     EXPECT_EQ(log(), "slider 15;slider 20;down;down;up;");
     EXPECT_EQ(field(slider, "value"), "19");
 
+    // Left and Right without modifiers step the slider the pointer is on;
+    // other keys, modifiers, releases and an unpointed slider do nothing.
+    const std::uint32_t down = key_flag::kDown;
+    const struct {
+        const char* code;
+        std::uint32_t flags;
+        bool stepped;
+    } keys[] = {
+        {"ArrowLeft", down, false},  // not pointed yet
+    };
+    for (const auto& k : keys) EXPECT_EQ(osd.arrowKey(k.code, k.flags), k.stepped) << k.code;
+    osd.pointer(id, OsdPointerKind::Enter);
+    const struct {
+        const char* code;
+        std::uint32_t flags;
+        bool stepped;
+    } pointedKeys[] = {
+        {"ArrowRight", down, true},
+        {"ArrowRight", down | key_flag::kRepeat, true},
+        {"ArrowLeft", down, true},
+        {"ArrowLeft", down, true},
+        {"ArrowLeft", 0, false},                      // a release
+        {"ArrowLeft", down | key_flag::kCtrl, false},
+        {"ArrowRight", down | key_flag::kAlt, false},
+        {"ArrowUp", down, false},
+        {"KeyA", down, false},
+    };
+    for (const auto& k : pointedKeys) EXPECT_EQ(osd.arrowKey(k.code, k.flags), k.stepped) << k.code << ' ' << k.flags;
+    EXPECT_EQ(log(), "slider 15;slider 20;down;down;up;activate volume;up;up;down;down;");
+    EXPECT_EQ(field(slider, "value"), "19");
+    osd.pointer(id, OsdPointerKind::Leave);
+    EXPECT_FALSE(osd.arrowKey("ArrowLeft", down));
+
     // x0 = x1 leaves the slider as it is.
     set(slider, "x1", number(-0.5f));
     drag(OsdSliderPhase::Press, 0.3);
@@ -164,6 +221,114 @@ TEST_F(OsdBoxes, DropsGoToEnabledDropTargets) {
     set(part, "disabled", integer(1));
     osd.drop(target(bin), target(part));
     EXPECT_EQ(log(), "drop part on bin;");
+}
+
+TEST_F(OsdBoxes, AnInventorysGadgetsDropOnlyOnTargetsOfOtherOsdsWithATooltip) {
+    add("game/InventoryPanel.java", "package java.game;\npublic class InventoryPanel { public InventoryPanel() {} }\n");
+    set(screen, "globalHandler", make("java.game.InventoryPanel"));
+    const JavaValue part = gadget("java.render.osd.Gadget", "part");
+    const JavaValue shelf = gadget("java.render.osd.Gadget", "shelf", 0, 0.5f);  // the inventory's own
+    // The garage's Osd beside the inventory.
+    const JavaValue garage = makeOsd();
+    const JavaValue garageGroup = make("java.render.Group", {garage});
+    const JavaValue car = make("java.render.osd.Gadget", {garage, text("car")});
+    const JavaValue carBox = make("java.util.resource.PhysicsRef");
+    set(car, "phy", carBox);
+    ASSERT_EQ(describe(call(get(garageGroup, "gadget"), "addElement", {car})), "void");
+    ASSERT_EQ(describe(call(carBox, "createBox", {garageGroup, number(1), number(1), number(1), text("car")})), "void");
+    for (const JavaValue& target : {shelf, car}) set(target, "dropEnabled", integer(1));
+    ASSERT_EQ(describe(call(carBox, "setMatrix", {vector(0, -0.5f, 0), ypr()})), "void");
+    osd.sync();
+    const OsdElementId carTarget = *osd.boxElement(carBox.object());
+
+    const struct {
+        const char* name;
+        JavaValue target;
+        OsdElementId element;
+        const char* tooltip;  // nullptr: none
+        bool dropped;
+    } cases[] = {
+        {"another Osd's target without a tooltip", car, carTarget, nullptr, false},
+        {"another Osd's target with an empty tooltip", car, carTarget, "", false},
+        {"another Osd's target with a tooltip", car, carTarget, "Fit to car", true},
+        {"the inventory's own target, even with a tooltip", shelf, target(shelf), "Shelf", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set(c.target, "tooltip", c.tooltip ? text(c.tooltip) : JavaValue());
+        set(garage, "log", text(""));
+        set(screen, "log", text(""));
+        osd.drop(c.element, target(part));
+        EXPECT_EQ(field(garage, "log") + field(screen, "log"), c.dropped ? "drop part on car;" : "");
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(OsdBoxes, TheNightRacesGroupsShowTheFrontendPanelBehindTheirBoxes) {
+    add("game/City.java", "package java.game;\npublic class City { public int nightRaceGroup = -1; public int nrWatchingGroup = -1; public City() {} }\n");
+    const JavaValue city = make("java.game.City");
+    const JavaValue other = make("java.render.Group", {screen});
+    set(screen, "groups", make("java.util.Vector"));
+    for (const JavaValue& each : {other, group}) ASSERT_EQ(describe(call(get(screen, "groups"), "addElement", {each})), "void");
+    set(group, "active", integer(1));
+    set(other, "active", integer(1));
+    const JavaValue entry = gadget("java.render.osd.Gadget", "entry", 0.2f, 0.1f);
+    // A box of the other group, placed like the first.
+    const JavaValue watch = make("java.render.osd.Gadget", {screen, text("watch")});
+    const JavaValue watchBox = make("java.util.resource.PhysicsRef");
+    set(watch, "phy", watchBox);
+    ASSERT_EQ(describe(call(get(other, "gadget"), "addElement", {watch})), "void");
+    ASSERT_EQ(describe(call(watchBox, "createBox", {other, number(1), number(1), number(1), text("watch")})), "void");
+    ASSERT_EQ(describe(call(watchBox, "setMatrix", {vector(0, 0, 0), ypr()})), "void");
+
+    // The backdrops on the stage: the rectangles the sync made, by the box they stand behind.
+    const auto backdrops = [&] {
+        osd.sync();
+        std::vector<OsdElementRecord> shown;
+        for (OsdElementId id = 1; id < 64; ++id) {
+            const auto record = layer.record(id);
+            if (record && record->kind == OsdKind::Rect && record->visible) shown.push_back(*record);
+        }
+        return shown;
+    };
+    EXPECT_TRUE(backdrops().empty());  // no city
+    set(screen, "globalHandler", city);
+    EXPECT_TRUE(backdrops().empty());  // the city names no group
+    const struct {
+        const char* field;
+        std::int32_t index;
+        OsdElementId behind;
+    } cases[] = {
+        {"nightRaceGroup", 1, target(entry)},
+        {"nrWatchingGroup", 0, *osd.boxElement(watchBox.object())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        set(city, "nightRaceGroup", integer(-1));
+        set(city, "nrWatchingGroup", integer(-1));
+        set(city, c.field, integer(c.index));
+        const auto shown = backdrops();
+        ASSERT_EQ(shown.size(), 1u);
+        const OsdElementRecord box = element(c.behind);
+        EXPECT_EQ(shown[0].image, images.imageFor("frontend.rpk", 162));
+        EXPECT_FLOAT_EQ(shown[0].left, box.left);
+        EXPECT_FLOAT_EQ(shown[0].top, box.top);
+        EXPECT_FLOAT_EQ(shown[0].width, box.width);
+        EXPECT_FLOAT_EQ(shown[0].height, box.height);
+        EXPECT_EQ(shown[0].z, box.z - 1);
+    }
+    // A hidden group's box has no backdrop; an index beyond the groups names none.
+    set(other, "active", integer(0));
+    EXPECT_TRUE(backdrops().empty());
+    set(other, "active", integer(1));
+    set(city, "nrWatchingGroup", integer(7));
+    EXPECT_TRUE(backdrops().empty());
+    // The backdrop goes with its box.
+    set(city, "nightRaceGroup", integer(1));
+    ASSERT_EQ(backdrops().size(), 1u);
+    ASSERT_EQ(describe(call(get(entry, "phy"), "destroy")), "void");
+    EXPECT_TRUE(backdrops().empty());
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST_F(OsdBoxes, AnInventoryPanelsFocusHookRunsWhileItsBoxIsFocusedAndVisible) {

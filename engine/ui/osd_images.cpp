@@ -1,11 +1,8 @@
 #include "engine/ui/osd_images.h"
 
-#include <charconv>
 #include <format>
-#include <set>
 
 #include "engine/base/ascii.h"
-#include "engine/data/entry_properties.h"
 #include "engine/formats/dds_decoder.h"
 #include "engine/formats/ptx_reader.h"
 #include "engine/formats/tga_decoder.h"
@@ -29,40 +26,31 @@ bool endsWithNoCase(std::string_view text, std::string_view suffix) {
     return true;
 }
 
-// "0x" and hex digits, as a "texture" key names another entry.
-std::optional<std::uint32_t> hexId(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return std::nullopt;
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data() + 2, text.data() + text.size(), value, 16);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 }  // namespace
 
-Result<std::vector<std::uint8_t>> imageForDisplay(std::string_view path, Bytes bytes) {
+Result<DisplayImage> imageForDisplay(std::string_view path, Bytes bytes) {
     if (startsWith(bytes, {0x89, 'P', 'N', 'G'}) || startsWith(bytes, {0xFF, 0xD8, 0xFF})) {
-        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+        return DisplayImage{std::vector<std::uint8_t>(bytes.begin(), bytes.end()), {}};
     }
-    if (startsWith(bytes, {'D', 'D', 'S', ' '})) return encodePng(TRY(decodeDdsRgba(bytes)));
+    if (startsWith(bytes, {'D', 'D', 'S', ' '})) return DisplayImage{encodePng(TRY(decodeDdsRgba(bytes))), {}};
     if (endsWithNoCase(path, ".ptx")) {
-        // The page's image decoder reads the JPEG; the core has none.
+        // The page's image decoder reads the JPEGs; the core has none.
         const PtxImage ptx = TRY(parsePtx(bytes));
-        const PtxSpan color = ptx.fullLevel().color;
-        const auto start = bytes.begin() + color.offset;
-        return std::vector<std::uint8_t>(start, start + color.size);
+        const PtxLevel& level = ptx.fullLevel();
+        const auto copy = [bytes](PtxSpan span) {
+            const auto start = bytes.begin() + span.offset;
+            return std::vector<std::uint8_t>(start, start + span.size);
+        };
+        return DisplayImage{copy(level.color), level.alpha ? copy(*level.alpha) : std::vector<std::uint8_t>{}};
     }
-    if (endsWithNoCase(path, ".tga")) return encodePng(TRY(decodeTga(bytes)));
+    if (endsWithNoCase(path, ".tga")) return DisplayImage{encodePng(TRY(decodeTga(bytes))), {}};
     return fail("unsupported image file " + std::string(path));
 }
 
 struct OsdImages::Load {
     std::uint32_t image = 0;
     std::string pack;
-    std::uint32_t id = 0;  // the entry being looked at
-    std::set<std::uint32_t> seen;
+    std::uint32_t id = 0;
     int packReadsLeft = 16;
 };
 
@@ -86,15 +74,13 @@ std::uint32_t OsdImages::imageFor(const std::string& pack, std::uint32_t id) {
 void OsdImages::follow(const std::shared_ptr<Load>& load) {
     const auto image = images_.find(load->image);
     if (image == images_.end()) return;
-    const std::string noSource = std::format("OSD resource {}:{} has no sourcefile", image->second.pack, image->second.id);
     ResourceStore* resources = environment_.resources;
-    if (!resources) return settle(load->image, fail(noSource));
+    if (!resources) return settle(load->image, fail(std::format("OSD resource {}:{} has no sourcefile", load->pack, load->id)));
 
-    Result<ResolvedResource> resolved = resources->resource(load->pack, load->id);
-    if (!resolved && resolved.error().isPending() && environment_.fetch && load->packReadsLeft-- > 0) {
-        const std::string pack = resolved.error().pendingPath();
-        const CatalogueRecord* record = resources->catalogue().get(pack);
-        if (record) {
+    Result<std::string> source = imageSourceFile(*resources, load->pack, load->id);
+    if (!source && source.error().isPending() && environment_.fetch && load->packReadsLeft-- > 0) {
+        const std::string pack = source.error().pendingPath();
+        if (const CatalogueRecord* record = resources->catalogue().get(pack)) {
             // Loads that wait for the same pack share its one read.
             std::vector<std::shared_ptr<Load>>& waiting = packWaiters_[pack];
             waiting.push_back(load);
@@ -110,21 +96,12 @@ void OsdImages::follow(const std::shared_ptr<Load>& load) {
             return;
         }
     }
-    if (!resolved) return settle(load->image, fail(noSource + ": " + resolved.error().message()));
-
-    load->seen.insert(load->id);
-    const EntryProperties properties = parseEntryProperties(resolved->entry->data);
-    if (std::optional<std::string> source = properties.first("sourcefile"); source && !source->empty()) {
-        return read(load, *source);
+    if (!source && source.error().isPending()) {
+        return settle(load->image, fail(std::format("OSD resource {}:{} has no sourcefile: {}", load->pack, load->id,
+                                                    source.error().message())));
     }
-    const std::optional<std::string> texture = properties.first("texture");
-    const std::optional<std::uint32_t> next = texture ? hexId(*texture) : std::nullopt;
-    // A chain that comes back to an entry it saw, or goes on too long, ends here.
-    if (!next || load->seen.contains(*next) || load->seen.size() > kImageChainSteps) {
-        return settle(load->image, fail(noSource));
-    }
-    load->id = *next;
-    follow(load);
+    if (!source) return settle(load->image, std::unexpected(source.error()));
+    read(load, *source);
 }
 
 void OsdImages::read(const std::shared_ptr<Load>& load, const std::string& path) {
@@ -139,21 +116,22 @@ void OsdImages::read(const std::shared_ptr<Load>& load, const std::string& path)
     environment_.fetch((*record)->path, [this, alive, number, prefix, path](Result<std::vector<std::uint8_t>> bytes) {
         if (alive.expired()) return;
         if (!bytes) return settle(number, fail(prefix + bytes.error().message()));
-        Result<std::vector<std::uint8_t>> shown = imageForDisplay(path, *bytes);
+        Result<DisplayImage> shown = imageForDisplay(path, *bytes);
         if (!shown) return settle(number, fail(prefix + shown.error().message()));
         settle(number, std::move(shown));
     });
 }
 
-void OsdImages::settle(std::uint32_t number, Result<std::vector<std::uint8_t>> bytes) {
+void OsdImages::settle(std::uint32_t number, Result<DisplayImage> shown) {
     const auto image = images_.find(number);
     if (image == images_.end()) return;
-    if (bytes) {
+    if (shown) {
         image->second.state = OsdImageState::Ready;
-        image->second.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
+        image->second.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(shown->bytes));
+        image->second.alpha = std::make_shared<const std::vector<std::uint8_t>>(std::move(shown->alpha));
     } else {
         image->second.state = OsdImageState::Missing;
-        image->second.message = bytes.error().message();
+        image->second.message = shown.error().message();
     }
     if (settled_) settled_(number, image->second.state);
 }
@@ -164,10 +142,18 @@ OsdImageState OsdImages::state(std::uint32_t number) const {
 }
 
 Result<std::shared_ptr<const std::vector<std::uint8_t>>> OsdImages::bytes(std::uint32_t number) const {
+    return part(number, &Image::bytes);
+}
+
+Result<std::shared_ptr<const std::vector<std::uint8_t>>> OsdImages::alpha(std::uint32_t number) const {
+    return part(number, &Image::alpha);
+}
+
+Result<std::shared_ptr<const std::vector<std::uint8_t>>> OsdImages::part(std::uint32_t number, Part which) const {
     const auto image = images_.find(number);
     if (image == images_.end()) return fail(std::format("OSD image {} is unknown", number));
     switch (image->second.state) {
-        case OsdImageState::Ready: return image->second.bytes;
+        case OsdImageState::Ready: return image->second.*which;
         case OsdImageState::Loading: return fail(std::format("OSD image {} is still loading", number));
         case OsdImageState::Missing: return fail(image->second.message);
     }

@@ -1,10 +1,10 @@
 // The on-screen display's images. An image is named by a pack and a resource
-// id, and gets a number the page asks its bytes by. Finding the picture: the
-// entry's "sourcefile" names the image file; otherwise its "texture" key
-// ("0x" and hex digits) names another entry of the same pack to look at, at
-// most 8 steps and never the same entry twice. DDS and TGA files are decoded
+// id, and gets a number the page asks its bytes by. The picture is found as
+// image_chain.h says. DDS and TGA files are decoded
 // here and handed on as PNG; PNG and JPEG files go as they are, and a PTX
-// texture as its full-size colour JPEG. Each image loads once; reads go
+// texture as its full-size colour JPEG together with its alpha JPEG when it
+// has one (the page decodes JPEGs, so it puts the two together; the core has
+// no JPEG decoder). Each image loads once; reads go
 // through the game's file requests, so an image is "loading" until its files
 // arrive.
 #pragma once
@@ -18,14 +18,19 @@
 
 #include "engine/base/result.h"
 #include "engine/script/natives/native_environment.h"
+#include "engine/ui/image_chain.h"
 #include "engine/ui/osd_changes.h"
 
 namespace velk::ui {
 
-inline constexpr int kImageChainSteps = 8;
-
-// What an image file is shown as: PNG bytes, or the file itself.
-Result<std::vector<std::uint8_t>> imageForDisplay(std::string_view path, Bytes bytes);
+// What an image file is shown as: PNG bytes, or the file itself; for a PTX
+// texture its colour JPEG and, when it has one, the JPEG whose red channel
+// is the alpha.
+struct DisplayImage {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> alpha;  // empty: the bytes carry their own alpha, or none
+};
+Result<DisplayImage> imageForDisplay(std::string_view path, Bytes bytes);
 
 class OsdImages {
 public:
@@ -47,6 +52,9 @@ public:
     // The bytes to show, or the load's message ("OSD image {n} is still
     // loading", "OSD image {n} is unknown" before and without one).
     Result<std::shared_ptr<const std::vector<std::uint8_t>>> bytes(std::uint32_t image) const;
+    // The alpha JPEG that goes with the bytes (empty when there is none), or
+    // the same messages as bytes().
+    Result<std::shared_ptr<const std::vector<std::uint8_t>>> alpha(std::uint32_t image) const;
     std::size_t size() const { return images_.size(); }
 
     // Frees every image; loads under way are dropped.
@@ -58,13 +66,17 @@ private:
         std::uint32_t id = 0;
         OsdImageState state = OsdImageState::Loading;
         std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+        std::shared_ptr<const std::vector<std::uint8_t>> alpha;
         std::string message;
     };
     struct Load;
+    using Part = std::shared_ptr<const std::vector<std::uint8_t>> Image::*;
+
+    Result<std::shared_ptr<const std::vector<std::uint8_t>>> part(std::uint32_t image, Part which) const;
 
     void follow(const std::shared_ptr<Load>& load);
     void read(const std::shared_ptr<Load>& load, const std::string& path);
-    void settle(std::uint32_t image, Result<std::vector<std::uint8_t>> bytes);
+    void settle(std::uint32_t image, Result<DisplayImage> shown);
 
     script::NativeEnvironment& environment_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -23,6 +23,20 @@ Blob oneTexelDds() {
     return w.bytes;
 }
 
+// A one-level PTX file of the given JPEG payloads (the core only finds
+// them; what they hold does not matter here).
+Blob ptxOf(const Blob& color, const Blob& alpha) {
+    testing::ByteWriter w;
+    w.u32(0).u32(1).u32(2).u32(2);
+    w.u32(static_cast<std::uint32_t>(color.size() + alpha.size())).u32(static_cast<std::uint32_t>(color.size()));
+    w.u32(static_cast<std::uint32_t>(alpha.size())).u32(0).f32(1.0f);
+    w.append(color).append(alpha);
+    return w.bytes;
+}
+
+const Blob kColorJpeg = {0xFF, 0xD8, 0xFF, 'c', 'o', 'l'};
+const Blob kAlphaJpeg = {0xFF, 0xD8, 0xFF, 'a', 'l', 'p', 'h'};
+
 RpakDraftEntry texture(std::uint32_t id, std::string properties) {
     return {0, id, 7, 0, "t", std::nullopt, propertyPayload(properties)};
 }
@@ -51,6 +65,8 @@ struct OsdImagesTest : ::testing::Test {
             texture(0x23, "sourcefile frontend/broken.dds\n"),
             texture(0x24, "sourcefile frontend/absent.png\n"),
             texture(0x25, "name nothing\n"),
+            texture(0x26, "sourcefile frontend/glass.ptx\n"),
+            texture(0x27, "sourcefile frontend/solid.PTX\n"),
         };
         // 0x30 -> 0x31 -> ... -> 0x3A (ten steps) -> a picture: too long.
         for (std::uint32_t id = 0x30; id < 0x3A; ++id) draft.entries.push_back(texture(id, std::format("texture 0x{:X}\n", id + 1)));
@@ -61,7 +77,9 @@ struct OsdImagesTest : ::testing::Test {
         files = {{"frontend.rpk", writeRpak(draft)},
                  {"frontend/start.png", {0x89, 'P', 'N', 'G', 1, 2, 3}},
                  {"frontend/knob.dds", oneTexelDds()},
-                 {"frontend/broken.dds", {'D', 'D', 'S', ' ', 1}}};
+                 {"frontend/broken.dds", {'D', 'D', 'S', ' ', 1}},
+                 {"frontend/glass.ptx", ptxOf(kColorJpeg, kAlphaJpeg)},
+                 {"frontend/solid.PTX", ptxOf(kColorJpeg, {})}};
         std::vector<CatalogueRecord> catalogue;
         for (const auto& [path, bytes] : files) catalogue.push_back({path, bytes.size()});
         catalogue.push_back({"frontend/absent.png", 10});  // listed, but the read fails
@@ -129,6 +147,33 @@ TEST_F(OsdImagesTest, DdsBecomesAPngOfItsPixels) {
     const Blob& png = **bytes;
     const Blob row = {0, 0x10, 0x20, 0x30, 0xFF};
     EXPECT_NE(std::search(png.begin(), png.end(), row.begin(), row.end()), png.end());
+}
+
+TEST_F(OsdImagesTest, PtxHandsItsColourJpegAndItsAlphaJpegWhenItHasOne) {
+    const struct {
+        const char* name;
+        std::uint32_t id;
+        Blob alpha;
+    } cases[] = {
+        {"with alpha", 0x26, kAlphaJpeg},
+        {"without alpha", 0x27, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint32_t image = images->imageFor("frontend.rpk", c.id);
+        const auto color = images->bytes(image);
+        const auto alpha = images->alpha(image);
+        ASSERT_TRUE(color && alpha);
+        EXPECT_EQ(**color, kColorJpeg);
+        EXPECT_EQ(**alpha, c.alpha);
+    }
+    // Pictures that carry their own alpha hand none apart; failures give the bytes' message.
+    const auto dds = images->alpha(images->imageFor("frontend.rpk", 0x11));
+    ASSERT_TRUE(dds);
+    EXPECT_TRUE((*dds)->empty());
+    const std::uint32_t broken = images->imageFor("frontend.rpk", 0x23);
+    EXPECT_EQ(images->alpha(broken).error().message(), images->bytes(broken).error().message());
+    EXPECT_EQ(images->alpha(999).error().message(), "OSD image 999 is unknown");
 }
 
 TEST_F(OsdImagesTest, EachImageLoadsOnceAndIsLoadingUntilItsReadsArrive) {

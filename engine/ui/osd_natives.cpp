@@ -162,7 +162,9 @@ struct OsdNatives {
 
     Result<JavaValue> getWidthPixels(NativeCall& call) {
         const std::string text = call.arguments[0].isNull() ? std::string() : script::textArgument(call.arguments[0]);
-        double width = estimateTextWidth(text, fontSizeForId(fontId(call.arguments[1])));
+        const double fontPx = fontSizeForId(fontId(call.arguments[1]));
+        const std::optional<double> measured = osd.measure_ ? osd.measure_(text, fontPx) : std::nullopt;
+        double width = measured && std::isfinite(*measured) && *measured >= 0 ? *measured : estimateTextWidth(text, fontPx);
         // In the configured screen's pixels when both it and the stage are known.
         const std::optional<double> screenWidth = config("video_x");
         if (screenWidth && *screenWidth > 0 && osd.layer_.viewWidth() > 0 && osd.layer_.stage().width > 0) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/script/natives/native_support.h"
+#include "engine/ui/input_state.h"
 #include "engine/ui/osd_scripts.h"
 
 namespace velk::ui {
@@ -113,9 +114,9 @@ void OsdScripts::enter(const JavaObject* phy, BoxState& box) {
     if (!gadget.object() || numberField(gadget, "nofocus", 0) != 0) return;
     const JavaValue group = JavaValue::object(box.group);
     const JavaValue osd = osdOf(group);
+    box.focused = true;
     const JavaValue pointed = field(osd, "pointedGadget");
     if (pointed.object() == gadget.object()) return;
-    box.focused = true;
     const auto activate = [this, osd, group, gadget] {
         call(osd, "activateText", {group, gadget}, [this, gadget] { applyDisabledColour(gadget); });
     };
@@ -124,7 +125,7 @@ void OsdScripts::enter(const JavaObject* phy, BoxState& box) {
     } else {
         activate();
     }
-    if (cursor_) cursor_(kCursorEnter);
+    if (cursor_) cursor_(kCursorEnter, cursorTarget(phy, box));
     const JavaValue handler = field(osd, "globalHandler");
     if (isA(handler, kInventoryPanelClass) && field(field(handler, "inv"), "caller").object() == nullptr) {
         scheduleFocusHook(phy);
@@ -158,7 +159,7 @@ void OsdScripts::scheduleFocusHook(const JavaObject* phy) {
 
 void OsdScripts::leave(const JavaObject* phy, BoxState& box) {
     box.focused = false;
-    if (cursor_) cursor_(kCursorLeave);
+    if (cursor_) cursor_(kCursorLeave, cursorTarget(phy, box));
     const JavaValue gadget = gadgetOf(box, phy);
     if (!gadget.object()) return;
     const JavaValue osd = osdOf(JavaValue::object(box.group));
@@ -167,6 +168,19 @@ void OsdScripts::leave(const JavaObject* phy, BoxState& box) {
     } else {
         applyDisabledColour(gadget);
     }
+}
+
+CursorTarget OsdScripts::cursorTarget(const JavaObject* phy, const BoxState& box) const {
+    CursorTarget target;
+    if (box.group) {
+        target.gameObject = JavaValue::object(box.group);
+        if (const script::ObjectNode* node = store_.nodeOf(target.gameObject)) target.id = node->resourceId;
+    }
+    if (const script::ObjectNode* node = store_.nodeOf(JavaValue::object(const_cast<JavaObject*>(phy)))) {
+        target.physicsId = node->resourceId;
+    }
+    if (box.position) target.local = target.world = WorldPoint{box.position->x, box.position->y, box.position->z};
+    return target;
 }
 
 void OsdScripts::applyDisabledColour(const JavaValue& gadget) {
@@ -198,6 +212,19 @@ void OsdScripts::sliderStep(OsdElementId element, int direction) {
     if (!phy || direction == 0 || !sliderOf(phy, boxes_.at(phy)).object()) return;
     sliderSteps_.push_back(SliderStep{phy, std::nullopt, direction < 0 ? -1 : 1});
     runSliderQueue();
+}
+
+bool OsdScripts::arrowKey(std::string_view code, std::uint32_t flags) {
+    constexpr std::uint32_t kModifiers = key_flag::kCtrl | key_flag::kMeta | key_flag::kAlt;
+    if (!(flags & key_flag::kDown) || (flags & (kModifiers | key_flag::kComposing | key_flag::kFormField))) return false;
+    const int direction = code == "ArrowLeft" ? -1 : code == "ArrowRight" ? 1 : 0;
+    if (direction == 0) return false;
+    for (auto& [phy, box] : boxes_) {
+        if (!box.focused || !box.element || !layer_.visible(box.element) || !sliderOf(phy, box).object()) continue;
+        sliderStep(box.element, direction);
+        return true;
+    }
+    return false;
 }
 
 void OsdScripts::runSliderQueue() {
@@ -251,6 +278,14 @@ void OsdScripts::drop(OsdElementId target, OsdElementId item) {
     if (!targetGadget.object() || !itemGadget.object()) return;
     if (numberField(targetGadget, "disabled", 0) != 0 || numberField(itemGadget, "disabled", 0) != 0) return;
     if (numberField(targetGadget, "dropEnabled", 0) == 0) return;
+    // An inventory's gadget is offered only to gadgets of other Osds that
+    // say what they take (a tooltip).
+    const JavaValue itemOsd = osdOf(JavaValue::object(boxes_.at(itemPhy).group));
+    if (isA(field(itemOsd, "globalHandler"), kInventoryPanelClass)) {
+        const JavaValue targetOsd = osdOf(JavaValue::object(boxes_.at(targetPhy).group));
+        const JavaValue tooltip = field(targetGadget, "tooltip");
+        if (targetOsd.object() == itemOsd.object() || !tooltip.isText() || tooltip.text().empty()) return;
+    }
     call(targetGadget, "drop", {itemGadget});
 }
 

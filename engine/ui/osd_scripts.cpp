@@ -151,6 +151,7 @@ void OsdScripts::sync() {
         BoxState& box = boxes_.at(object);
         const bool shown = ruleShows(box.group ? JavaValue::object(box.group) : JavaValue(), kBoxActiveDefault);
         layer_.setRuleVisible(box.element, shown);
+        syncNightRaceBackdrop(box, shown);
         // A drag whose box went out of sight ends.
         if (!shown && capturedSlider_ == object) {
             capturedSlider_ = nullptr;
@@ -225,6 +226,7 @@ void OsdScripts::dropText(const JavaObject* object) {
 void OsdScripts::dropBox(const JavaObject* object) {
     const auto found = boxes_.find(object);
     if (found == boxes_.end()) return;
+    if (found->second.backdrop) layer_.remove(found->second.backdrop);
     if (found->second.element) {
         layer_.remove(found->second.element);
         boxByElement_.erase(found->second.element);

@@ -27,6 +27,7 @@
 #include "engine/script/render/osd_hooks.h"
 #include "engine/script/render/render_changes.h"
 #include "engine/script/render/script_render.h"
+#include "engine/ui/input_system.h"
 #include "engine/ui/osd_images.h"
 #include "engine/ui/osd_layer.h"
 
@@ -71,14 +72,26 @@ public:
     void onError(std::function<void(std::string)> report) { report_ = std::move(report); }
     // Where GfxEngine.setGlobalEnvmap hands the 3D scene its environment map.
     void onEnvironmentMap(std::function<void(std::optional<EnvironmentMap>)> sink) { envmap_ = std::move(sink); }
-    // Where the mouse cursor hears of pointer enter (15) and leave (16).
-    void onCursorEvent(std::function<void(std::int32_t)> cursor) { cursor_ = std::move(cursor); }
+    // The shell's text measuring: the width in pixels of a text drawn in
+    // Arial weight 600 at a size, none when the shell has no surface (the
+    // width estimate stands in then).
+    using TextMeasure = std::function<std::optional<double>(std::string_view text, double fontPx)>;
+    void setTextMeasure(TextMeasure measure) { measure_ = std::move(measure); }
+    // Where the mouse cursor hears of pointer enter (15) and leave (16), with
+    // the box as the target: its group as the game object, the box's own
+    // handle as the physics id, its position as the local and world point.
+    using CursorSink = std::function<void(std::int32_t kind, const CursorTarget& target)>;
+    void onCursorEvent(CursorSink cursor) { cursor_ = std::move(cursor); }
 
     // ---- from the page ----
     void pointer(OsdElementId element, OsdPointerKind kind);
     void slider(OsdElementId element, OsdSliderPhase phase, double viewX);
     // An arrow key on a focused slider: -1 decrease(), +1 increase(), one after the other.
     void sliderStep(OsdElementId element, int direction);
+    // A browser key event (input_state.h's key_flag bits): Left and Right
+    // without modifiers step the slider whose box the pointer is on. Answers
+    // whether it stepped one.
+    bool arrowKey(std::string_view code, std::uint32_t flags);
     void drop(OsdElementId target, OsdElementId item);
     void videoEnded(OsdElementId element, bool failed);
 
@@ -126,6 +139,8 @@ public:
         std::string label;
         std::optional<script::geometry::Vec3> position;
         OsdElementId element = 0;  // 0 until placed
+        double depth = 0;          // the stage depth it was placed at
+        OsdElementId backdrop = 0;  // the night race's picture behind it, 0 none
         bool focused = false;
         // The gadget found for the box last time (watched): looking it up
         // again scans the group's gadgets through script calls.
@@ -169,12 +184,17 @@ private:
     // The Text objects that label image buttons in the group's gadgets.
     void collectButtonLabels(java::JavaObject* group, std::unordered_set<const java::JavaObject*>& labels);
     java::JavaValue sliderOf(const java::JavaObject* phy, BoxState& box);
+    // The night race's backdrop behind a box (osd_night_race.cpp).
+    java::JavaValue groupAt(const java::JavaValue& groups, const java::JavaValue& index);
+    bool inNightRaceGroup(const BoxState& box);
+    void syncNightRaceBackdrop(BoxState& box, bool shown);
 
     // Pointer work.
     void click(const java::JavaObject* phy, BoxState& box);
     void enter(const java::JavaObject* phy, BoxState& box);
     void leave(const java::JavaObject* phy, BoxState& box);
     void applyDisabledColour(const java::JavaValue& gadget);
+    CursorTarget cursorTarget(const java::JavaObject* phy, const BoxState& box) const;
     // The inventory panel's focus hook, every 20 ms while the box stays focused and visible.
     void scheduleFocusHook(const java::JavaObject* phy);
     void runSliderQueue();
@@ -195,7 +215,8 @@ private:
     OsdImages& images_;
     script::render::RenderChangeSink& scene_;
     std::function<void(std::string)> report_;
-    std::function<void(std::int32_t)> cursor_;
+    CursorSink cursor_;
+    TextMeasure measure_;
     std::function<void(std::optional<EnvironmentMap>)> envmap_;
 
     std::unordered_map<const java::JavaObject*, TextState> texts_;

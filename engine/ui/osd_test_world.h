@@ -69,6 +69,7 @@ public class Osd extends ResourceRef {
     public Object globalHandler;
     public String stringValue;
     public Vector rectangles = new Vector();
+    public Vector groups;
     public String log = "";
     public Osd() {}
     public void activateText(Group group, Gadget gadget) { pointedGadget = gadget; log = log + "activate " + gadget.name + ";"; }
@@ -114,6 +115,7 @@ public class Gadget {
     public int nofocus;
     public int cmd = 1;
     public int dropEnabled;
+    public String tooltip;
     public String name;
     public Osd osd;
     public Gadget(Osd o, String n) { osd = o; name = n; }

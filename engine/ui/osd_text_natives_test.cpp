@@ -124,6 +124,28 @@ TEST_F(OsdTexts, WidthEstimateWithoutAMeasuringSurface) {
     EXPECT_EQ(width("", 34), 0);
 }
 
+TEST_F(OsdTexts, TheShellsMeasuringSurfaceGivesTheWidthWhenItHasOne) {
+    const JavaValue measured = make("java.render.Text");
+    const auto width = [&](std::string shown, std::int32_t fontId) {
+        return java::arithmeticNumber(call(measured, "getWidthPixels", {testing::OsdWorld::text(shown), font(fontId)}).value());
+    };
+    std::vector<std::pair<std::string, double>> asked;
+    // A surface that answers 7 px per byte, and none for texts starting "?".
+    osd.setTextMeasure([&](std::string_view text, double fontPx) -> std::optional<double> {
+        asked.emplace_back(std::string(text), fontPx);
+        if (text.starts_with("?")) return std::nullopt;
+        if (text.starts_with("!")) return -1.0;  // not a width: the estimate stands in
+        return 7.0 * static_cast<double>(text.size());
+    });
+    EXPECT_EQ(width("Hello", 32), 35);
+    EXPECT_NEAR(width("?lo", 32), (0.58 * 2 + 0.28) * 20, 1e-4);
+    EXPECT_NEAR(width("!lo", 32), (0.28 * 2 + 0.58) * 20, 1e-4);
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, double>>{{"Hello", 20}, {"?lo", 20}, {"!lo", 20}}));
+    // A configured screen width scales the measured width as it does the estimate.
+    add("util/Config.java", "package java.util;\npublic class Config { public static int video_x = 3200; }\n");
+    EXPECT_EQ(width("Hello", 32), 70);  // 3200 / the 1600 px stage
+}
+
 TEST_F(OsdTexts, FailuresCarryTheirMessages) {
     // Natives called on a receiver that is no script object (as a static call would).
     const auto direct = [&](std::string_view className, std::string_view method, std::vector<JavaValue> arguments) {

@@ -81,6 +81,61 @@ test('the demo main menu is drawn by its scripts: title in two fonts, button ima
   await page.close();
 });
 
+// The colour of one pixel of the page, as [r, g, b].
+async function pixelAt(page, x, y) {
+  const png = await page.screenshot({ clip: { x: Math.round(x), y: Math.round(y), width: 1, height: 1 } });
+  return page.evaluate(async (bytes) => {
+    const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
+    const context = new OffscreenCanvas(1, 1).getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    return [...context.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+  }, [...png]);
+}
+
+test('the half-transparent PTX race button shows the background through it', async () => {
+  const { page, errors } = await openMenu();
+  const race = await hit(page, 'Race').boundingBox();
+  // A point of the button's body, left of its caption.
+  const x = race.x + race.width * 0.2;
+  const y = race.y + race.height * 0.5;
+  const imageId = await page.waitForFunction(
+    ([px, py]) => {
+      const image = [...document.querySelectorAll('#osd-layer img.osd-rect')].find((each) => {
+        const box = each.getBoundingClientRect();
+        return getComputedStyle(each).display !== 'none' && box.left < px && box.right > px && box.top < py && box.bottom > py && box.width < 600;
+      });
+      return image?.complete && image.naturalWidth > 0 ? image.dataset.osdId : null;
+    },
+    [x, y],
+    { timeout: START_UP_MS },
+  );
+  const id = await imageId.jsonValue();
+  // Only the button's image stays, over a backdrop of a known colour.
+  const backdrop = (colour) =>
+    page.evaluate(
+      ([keep, fill]) => {
+        const stage = document.querySelector('#osd-layer .osd-stage');
+        stage.style.background = fill;
+        for (const element of stage.querySelectorAll('[data-osd-id]')) {
+          if (element.dataset.osdId !== keep) element.style.visibility = 'hidden';
+        }
+      },
+      [id, colour],
+    );
+  await backdrop('rgb(0, 255, 0)');
+  const overGreen = await pixelAt(page, x, y);
+  await backdrop('rgb(255, 0, 255)');
+  const overMagenta = await pixelAt(page, x, y);
+  // Half of the backdrop shows through: the two differ by about half of the
+  // backdrops' difference (255 on every channel), in opposite directions.
+  const through = [overMagenta[0] - overGreen[0], overGreen[1] - overMagenta[1], overMagenta[2] - overGreen[2]].map((d) => d / 255);
+  for (const share of through) assert.ok(share > 0.35 && share < 0.65, `share of the backdrop: ${through} (${overGreen} / ${overMagenta})`);
+  // The button's own colour is there too: red above what the backdrop alone gives.
+  assert.ok(overGreen[0] > 40, `the button's red over green: ${overGreen}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('clicking a menu button runs its script, and the options slider reports the value it is dragged to', async () => {
   const { page, errors } = await openMenu();
   await hit(page, 'Race').click();

@@ -148,6 +148,29 @@ test('the workbench main menu preview: five items, Right twice selects the last,
 
   const items = page.locator('.menu-item');
   assert.equal(await items.count(), 5);
+  // Every picture of the menu is the game's own, each decoded to a picture
+  // the page shows: the background, centre line, logos, arrows and items.
+  const pictures = await page.evaluate(() =>
+    [...document.querySelectorAll('.menu-preview [data-image]')].map((element) => ({
+      image: element.dataset.image,
+      url: getComputedStyle(element).backgroundImage,
+    })),
+  );
+  assert.ok(pictures.length >= 6 + 5, JSON.stringify(pictures));
+  for (const picture of pictures) assert.match(picture.url, /^url\("blob:/, JSON.stringify(picture));
+  const itemPictures = await items.evaluateAll((buttons) => buttons.map((button) => button.dataset.image));
+  assert.deepEqual(
+    itemPictures,
+    ['frontend:49185', 'frontend:49187', 'frontend:49188', 'frontend:49191', 'frontend:49193'],
+    'the selected item (Garage) shows its active picture, the others their disabled ones',
+  );
+  // A picture loads: its pixels reach the page (the decoded size is known).
+  const size = await page.evaluate(async () => {
+    const url = getComputedStyle(document.querySelector('.menu-item[aria-current="true"]')).backgroundImage.slice(5, -2);
+    const bitmap = await createImageBitmap(await (await fetch(url)).blob());
+    return [bitmap.width, bitmap.height];
+  });
+  assert.deepEqual(size, [128, 32]);
   const selected = () => page.locator('.menu-item[aria-current="true"]').getAttribute('aria-label');
   assert.equal(await selected(), 'Garage');
   for (let i = 0; i < 2; i++) {

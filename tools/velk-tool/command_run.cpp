@@ -4,8 +4,8 @@
 // clock: start-up, then the ticks, for N seconds of game time (10 unless
 // given) or until a console line contains TEXT. Prints every console line as
 // "[{level}] {message}" and, with --changes, every render instance change
-// and scene request as one line of text, and so every change of the
-// on-screen display's elements. The shell reads files at once from the
+// and scene request as one line of text, and so every change of the script
+// camera and of the on-screen display's elements. The shell reads files at once from the
 // folder, and answers an exit request as a host that does not close (the
 // game then stops). Exits 0 when start-up completed, else 1 with the
 // start-up error last on standard error.
@@ -20,6 +20,7 @@
 #include "engine/data/resource_store.h"
 #include "engine/data/virtual_file_system.h"
 #include "engine/game/game_runtime.h"
+#include "engine/ui/camera_motion.h"
 #include "engine/ui/osd_changes.h"
 #include "tools/velk-tool/commands.h"
 #include "tools/velk-tool/tool_files.h"
@@ -80,6 +81,7 @@ bool printBatch(const game::ChangeBatch& batch, const RunOptions& options) {
             std::printf("light diffuse 0x%06X ambient 0x%06X specular 0x%06X\n", unsigned(batch.light->diffuse),
                         unsigned(batch.light->ambient), unsigned(batch.light->specular));
         }
+        if (batch.camera) std::printf("%s\n", ui::scriptCameraLine(*batch.camera).c_str());
         if (batch.stage) std::printf("%s\n", ui::osdStageLine(*batch.stage).c_str());
         for (const auto& record : batch.osd) std::printf("%s\n", ui::osdRecordLine(record).c_str());
         if (batch.exit) std::printf("exit requested\n");

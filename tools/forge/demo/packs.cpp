@@ -90,6 +90,25 @@ RpakDraft frontendPack() {
             entry(0x0139, kFont, "font_small", {}),
             entry(0x0100, kRender, "osd_quad", {{"texture", "0x101"}}),
             texture(0x0101, "osd_blank", "frontend/menu/background.png"),
+            // The main menu preview's pictures: its background, centre line,
+            // logos and arrows, and each sliding menu item's active and
+            // disabled picture (MainMenu.java).
+            texture(0xC00A, "preview_background", "frontend/menu/background.png"),
+            texture(0xC00B, "preview_sublogo", "frontend/menu/logo.ptx"),
+            texture(0xC00D, "preview_logo", "frontend/menu/logo.ptx"),
+            texture(0xC00F, "preview_center_line", "frontend/menu/button_back.dds"),
+            texture(0xD15D, "preview_previous", "frontend/menu/pointer.ptx"),
+            texture(0xD15E, "preview_next", "frontend/menu/pointer.ptx"),
+            texture(0xC020, "item_career", "frontend/menu/button_race.ptx"),
+            texture(0xC022, "item_quick_race", "frontend/menu/button_options.dds"),
+            texture(0xC024, "item_garage", "frontend/menu/button_garage.dds"),
+            texture(0xC026, "item_options", "frontend/menu/button_options.dds"),
+            texture(0xC028, "item_quit", "frontend/menu/button_race.ptx"),
+            texture(0xC021, "item_career_off", "frontend/menu/button_back.dds"),
+            texture(0xC023, "item_quick_race_off", "frontend/menu/button_back.dds"),
+            texture(0xC025, "item_garage_off", "frontend/menu/button_back.dds"),
+            texture(0xC027, "item_options_off", "frontend/menu/button_back.dds"),
+            texture(0xC029, "item_quit_off", "frontend/menu/button_back.dds"),
         },
     };
 }

@@ -115,17 +115,19 @@ Image menuLogo() {
     return image;
 }
 
-// A menu button: a rounded bar with a bright rim, its body in `rgb`.
-Image menuButton(std::array<std::uint8_t, 3> rgb) {
+// A menu button: a rounded bar with a bright rim, its body in `rgb` with
+// `bodyAlpha` (the race button's body is half transparent, so the menu's
+// background shows through it).
+Image menuButton(std::array<std::uint8_t, 3> rgb, std::uint8_t bodyAlpha = 230) {
     Image image(128, 32);
-    fill(image, [rgb](std::uint32_t x, std::uint32_t y) -> std::array<std::uint8_t, 4> {
+    fill(image, [rgb, bodyAlpha](std::uint32_t x, std::uint32_t y) -> std::array<std::uint8_t, 4> {
         const int dx = std::max(0, std::max(6 - int(x), int(x) - 121));
         const int dy = std::max(0, std::max(6 - int(y), int(y) - 25));
         if (dx * dx + dy * dy > 36) return {0, 0, 0, 0};
         const bool rim = x < 2 || x > 125 || y < 2 || y > 29 || dx * dx + dy * dy > 25;
         const double shade = 1.0 - y / 64.0;
         if (rim) return {240, 200, 120, 255};
-        return {clampByte(rgb[0] * shade), clampByte(rgb[1] * shade), clampByte(rgb[2] * shade), 230};
+        return {clampByte(rgb[0] * shade), clampByte(rgb[1] * shade), clampByte(rgb[2] * shade), bodyAlpha};
     });
     return image;
 }
@@ -176,7 +178,7 @@ std::vector<ForgedFile> demoTextures() {
         {"system/textures/checker.png", encodePng(checker())},
         {"frontend/menu/background.png", encodePng(menuBackground())},
         {"frontend/menu/logo.ptx", encodePtx(menuLogo(), 1, true)},
-        {"frontend/menu/button_race.ptx", encodePtx(menuButton({170, 40, 30}), 1, true)},
+        {"frontend/menu/button_race.ptx", encodePtx(menuButton({170, 40, 30}, 128), 1, true)},
         {"frontend/menu/button_options.dds", encodeDds(menuButton({30, 70, 150}), DdsFormat::Dxt1)},
         {"frontend/menu/button_back.dds", encodeDds(menuButton({60, 60, 70}), DdsFormat::Dxt1)},
         {"frontend/menu/button_garage.dds", encodeDds(menuButton({40, 120, 60}), DdsFormat::Uncompressed32)},

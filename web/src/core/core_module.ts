@@ -3,6 +3,7 @@
 // called through its CoreCalls (core_calls.ts); the bindings of the core's
 // rooms live beside the shell code using them (web/src/data/…).
 import { CoreCalls, CoreError, type CallableExports } from './core_calls';
+import { canvasTextMeasure, type TextMeasure } from './text_measure';
 import { WasiShim, type WasiOutput } from './wasi_shim';
 
 export { CoreError };
@@ -19,6 +20,8 @@ interface CoreExports extends CallableExports {
 export interface CoreOptions {
   report?: ReportSink;
   output?: WasiOutput;
+  // Text widths for the OSD; a canvas where the realm has one.
+  measureText?: TextMeasure;
 }
 
 export class CoreModule {
@@ -33,6 +36,7 @@ export class CoreModule {
   static async load(source: string | URL | BufferSource, options: CoreOptions = {}): Promise<CoreModule> {
     const report = options.report ?? ((level, message) => console.log(`[${level}] ${message}`));
     const wasi = new WasiShim(options.output ?? ((stream, line) => console.log(`core ${stream}: ${line}`)));
+    const measureText = options.measureText ?? canvasTextMeasure();
     let memory: WebAssembly.Memory | null = null;
     const readText = (pointer: number, size: number): string => {
       if (!memory) return '';
@@ -42,6 +46,7 @@ export class CoreModule {
       wasi_snapshot_preview1: wasi.imports(),
       velk: {
         report: (level: number, pointer: number, size: number) => report(REPORT_LEVELS[level] ?? 'info', readText(pointer, size)),
+        measure_text: (pointer: number, size: number, fontPx: number) => measureText(readText(pointer, size), fontPx),
       },
     };
     const instance = await instantiate(source, imports);

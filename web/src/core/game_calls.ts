@@ -156,6 +156,7 @@ export interface GameBatch {
   camera?: ScriptCamera | null; // when the script camera changed; null: the engine keeps the camera
   osd?: OsdRecord[]; // the OSD elements changed since the previous batch
   stage?: OsdStage; // when the view size or the stage changed
+  envmap?: { serial: number } | null; // when the scene's environment map changed; null: cleared
   audio?: AudioCommand[]; // what the page's audio graph does (engine/audio/audio_commands.h)
 }
 
@@ -221,6 +222,17 @@ export class GameCore {
   // The PNG bytes of an OSD image; throws the load's message when it failed.
   osdImage(image: number): Uint8Array<ArrayBuffer> {
     return this.calls.bytes('velk_game_osd_image', image);
+  }
+
+  // The alpha JPEG that goes with an OSD image's colour JPEG (red channel =
+  // alpha), empty when the image has none.
+  osdImageAlpha(image: number): Uint8Array<ArrayBuffer> {
+    return this.calls.bytes('velk_game_osd_image_alpha', image);
+  }
+
+  // The picture of the scene's environment map the last batch named.
+  environmentMap(): Uint8Array<ArrayBuffer> {
+    return this.calls.bytes('velk_game_envmap');
   }
 
   videoEnded(element: number, failed: boolean): GameBatch {

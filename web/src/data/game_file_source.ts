@@ -73,6 +73,12 @@ export class GameFileSource {
     return this.data.runtimeTextureSource(this.handle, id);
   }
 
+  // A lookup of another room over this source's handle, completed as this
+  // source's own lookups are (the packs it waits for are read and given).
+  lookup<T>(ask: (handle: number) => Lookup<T>): Promise<T> {
+    return this.complete(() => ask(this.handle));
+  }
+
   // The core-side handle, for core calls that take a source (file search).
   get coreHandle(): number {
     return this.handle;

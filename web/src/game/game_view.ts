@@ -4,6 +4,7 @@
 // camera, once there is one, is the view's camera.
 import * as THREE from 'three';
 import { ScriptCameraView } from '../osd/input_camera';
+import { SceneEnvironmentMap, browserEnvironmentTexture } from './environment_map';
 import type { ScriptScene } from './script_scene';
 
 export class GameView {
@@ -15,11 +16,14 @@ export class GameView {
   private scripts: ScriptScene | null = null;
   // The camera the scripts' camera commands place, ahead of their camera instances.
   readonly scriptCamera = new ScriptCameraView();
+  // The environment map the scripts set (GfxEngine.setGlobalEnvmap).
+  readonly environmentMap: SceneEnvironmentMap;
   private readonly sun = new THREE.DirectionalLight(0xffffff, 2.5);
   private readonly sky = new THREE.HemisphereLight(0x8090ff, 0x101020, 0.8);
 
   constructor(canvas: HTMLCanvasElement) {
     this.renderer = new THREE.WebGLRenderer({ canvas, antialias: true });
+    this.environmentMap = new SceneEnvironmentMap(this.scene, browserEnvironmentTexture, (message) => console.error(message));
     this.renderer.setPixelRatio(window.devicePixelRatio);
     this.scene.background = new THREE.Color(0x0b1020);
     this.camera.position.set(0, 1.2, 4);
@@ -67,6 +71,7 @@ export class GameView {
 
   dispose(): void {
     this.renderer.setAnimationLoop(null);
+    this.environmentMap.dispose();
     this.emblem.geometry.dispose();
     this.renderer.dispose();
   }

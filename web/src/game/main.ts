@@ -10,6 +10,7 @@ import { DataCore } from '../data/data_core';
 import { requestHostExit } from '../data/host_reader';
 import { openOverlayStore } from '../data/overlay_store';
 import { VirtualFileSystem } from '../data/virtual_file_system';
+import { browserAlphaComposer } from '../osd/alpha_compose';
 import { InputForwarder, windowInputPage } from '../osd/input_forwarder';
 import { OsdImages, browserImageUrls } from '../osd/osd_images';
 import { OsdLayer } from '../osd/osd_layer';
@@ -106,7 +107,12 @@ async function main(): Promise<void> {
     let stopViewSize = () => {};
     const layer = new OsdLayer(osdRoot, {
       document,
-      images: new OsdImages({ pngOf: (image) => gameCore.osdImage(image), ...browserImageUrls }),
+      images: new OsdImages({
+        pngOf: (image) => gameCore.osdImage(image),
+        alphaOf: (image) => gameCore.osdImageAlpha(image),
+        ...browserImageUrls,
+        ...browserAlphaComposer,
+      }),
       sink: {
         pointer: (element, kind) => send(() => gameCore.osdPointer(element, kind)),
         slider: (element, phase, viewX) => send(() => gameCore.osdSlider(element, phase, viewX)),
@@ -121,6 +127,7 @@ async function main(): Promise<void> {
         applyBatch(batch, wallOrigin, scriptConsole, shown, layer);
         audio?.apply(batch.audio);
         if (batch.camera !== undefined) view.scriptCamera.set(batch.camera);
+        if (batch.envmap !== undefined) view.environmentMap.set(batch.envmap ? gameCore.environmentMap() : null);
         if (startupMs === null && batch.console?.some((line) => line.message === 'Init.java completed')) {
           startupMs = performance.measure('velk-game-startup', 'velk-game-start').duration;
         }

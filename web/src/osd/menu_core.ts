@@ -1,7 +1,7 @@
 // The binding of the main menu preview's exports (engine/abi/menu_exports.h):
 // open the game's MainMenu.java, move through its sliding menu, read the
 // motions of its visuals and the message of each tick, close it.
-import type { CoreCalls } from '../core/core_calls';
+import type { CoreCalls, Lookup } from '../core/core_calls';
 
 export interface MenuImage {
   pack: string;
@@ -59,6 +59,17 @@ export interface MenuPort {
 
 export class MenuCore implements MenuPort {
   constructor(private readonly calls: CoreCalls) {}
+
+  // The image file of a (pack, id) over a data source handle (a lookup that may wait for packs).
+  imageSource(source: number, image: MenuImage): Lookup<{ path: string }> {
+    return this.calls.lookup('velk_menu_image_source', source, image.pack, image.id >>> 0);
+  }
+
+  // A picture file for display: part 0 its PNG (or a PTX texture's colour
+  // JPEG), part 1 a PTX texture's alpha JPEG (empty without one).
+  picture(path: string, bytes: Uint8Array, part: 0 | 1): Uint8Array<ArrayBuffer> {
+    return this.calls.bytes('velk_menu_picture', path, bytes, part);
+  }
 
   // Opens the preview over the MainMenu.java text and enters the menu; a failure throws its message.
   open(source: string): MenuOpened {

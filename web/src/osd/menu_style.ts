@@ -11,6 +11,7 @@ const MENU_CSS = `
 .menu-item { border: 2px solid #2c365a; border-radius: 8px; color: #cfd6ff; background-color: #141b33; font-size: clamp(10px, 1.4vw, 22px); cursor: pointer; }
 .menu-item[aria-current="true"] { border-color: #e8a317; color: #fff; background-color: #22305a; }
 .menu-arrow { border: 0; border-radius: 6px; color: #e8a317; background-color: rgba(20, 27, 51, 0.8); font-size: clamp(16px, 3vw, 48px); cursor: pointer; }
+.menu-visual[data-picture="yes"], .menu-item[data-picture="yes"], .menu-arrow[data-picture="yes"] { background-color: transparent; }
 .menu-text { position: absolute; color: #fff; white-space: nowrap; transform: translate(-50%, -50%); font-size: clamp(10px, 1.6vw, 26px); }
 .menu-text[data-align="left"] { transform: translate(0, -50%); font-size: clamp(8px, 1vw, 16px); color: #8a93b8; }
 `;

@@ -36,6 +36,25 @@ const browserClock: MenuClock = {
 export const MENU_TICK_MS = 10;
 const MESSAGE_FADE_MS = 180;
 const FRONTEND = 'frontend.rpk';
+const BACKGROUND_IMAGE = { pack: FRONTEND, id: 49162 };
+const CENTER_LINE_IMAGE = { pack: FRONTEND, id: 49167 };
+const LOGO_IMAGE = { pack: FRONTEND, id: 49165 };
+const SUBLOGO_IMAGE = { pack: FRONTEND, id: 49163 };
+const PREVIOUS_IMAGE = { pack: FRONTEND, id: 53597 };
+const NEXT_IMAGE = { pack: FRONTEND, id: 53598 };
+
+// Every picture the view shows for a menu: its own and the items'.
+export function menuImagesOf(menu: MenuOpened): MenuImage[] {
+  return [
+    BACKGROUND_IMAGE,
+    CENTER_LINE_IMAGE,
+    LOGO_IMAGE,
+    SUBLOGO_IMAGE,
+    PREVIOUS_IMAGE,
+    NEXT_IMAGE,
+    ...menu.items.flatMap((item) => [item.active, item.disabled]),
+  ];
+}
 
 function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
@@ -79,7 +98,7 @@ export class MenuView {
     this.root.setAttribute('aria-label', 'Main menu preview');
     this.stage = this.div('menu-stage', this.root);
     // 1. The background, with the menu video behind everything when there is one.
-    const background = this.visual('menu-background', box(0, 0, 2, 2), { pack: FRONTEND, id: 49162 });
+    const background = this.visual('menu-background', box(0, 0, 2, 2), BACKGROUND_IMAGE);
     if (hooks.videoUrl) {
       const video = doc.createElement('video');
       video.className = 'menu-video';
@@ -89,9 +108,9 @@ export class MenuView {
       this.stage.prepend(video);
     }
     // 2. The first group: the centre line and the logos.
-    this.visuals.set('center_line', this.visual('menu-center-line', box(0, 0, 2, 0.65), { pack: FRONTEND, id: 49167 }, 1));
-    this.visuals.set('logo', this.visual('menu-logo', box(0.28, -0.72, 1.2, 0.22), { pack: FRONTEND, id: 49165 }, 2));
-    this.visuals.set('sublogo', this.visual('menu-sublogo', box(0.46, -0.57, 0.33, 0.09), { pack: FRONTEND, id: 49163 }, 2));
+    this.visuals.set('center_line', this.visual('menu-center-line', box(0, 0, 2, 0.65), CENTER_LINE_IMAGE, 1));
+    this.visuals.set('logo', this.visual('menu-logo', box(0.28, -0.72, 1.2, 0.22), LOGO_IMAGE, 2));
+    this.visuals.set('sublogo', this.visual('menu-sublogo', box(0.46, -0.57, 0.33, 0.09), SUBLOGO_IMAGE, 2));
     // 3. The second group: item buttons, title, version and message.
     this.slider = this.div('menu-slider', this.stage);
     this.visuals.set('slider', this.slider);
@@ -110,8 +129,8 @@ export class MenuView {
     this.message = this.text('menu-message', 0, 0.89, 'center', 3);
     // The third group: the arrows.
     this.arrows = this.div('menu-arrows', this.stage);
-    this.arrow('Previous item', -0.855, { pack: FRONTEND, id: 53597 }, -1);
-    this.arrow('Next item', 0.855, { pack: FRONTEND, id: 53598 }, 1);
+    this.arrow('Previous item', -0.855, PREVIOUS_IMAGE, -1);
+    this.arrow('Next item', 0.855, NEXT_IMAGE, 1);
     this.layItems(0);
     parent.append(this.root);
     doc.addEventListener('keydown', this.onKey);
@@ -307,6 +326,8 @@ export class MenuView {
   private paint(element: HTMLElement, image: MenuImage): void {
     const url = this.hooks.imageUrl?.(image) ?? null;
     element.style.backgroundImage = url ? `url("${url}")` : '';
+    // A picture replaces the element's stand-in colour (its transparent parts show what lies behind).
+    element.dataset.picture = url ? 'yes' : 'no';
     element.dataset.image = `${image.pack}:${image.id}`;
   }
 }

@@ -8,13 +8,17 @@ import type { LiveOsdRecord } from './osd_placement';
 
 type Sent = (string | number | boolean)[];
 
-function setUp(pngs: Record<number, Uint8Array<ArrayBuffer> | string> = {}) {
+// A composition the test ends when it says: resolve with a URL or fail.
+type PendingCompose = { color: number; alpha: number; resolve(url: string): void; reject(error: Error): void };
+
+function setUp(pngs: Record<number, Uint8Array<ArrayBuffer> | string> = {}, alphas: Record<number, Uint8Array<ArrayBuffer>> = {}) {
   const root = new FakeElement('div');
   root.left = 40;
   const sent: Sent[] = [];
   const asked: number[] = [];
   const revoked: string[] = [];
   const frames: (() => void)[] = [];
+  const composing: PendingCompose[] = [];
   const sink: OsdEventSink = {
     pointer: (element, kind) => sent.push(['pointer', element, kind]),
     slider: (element, phase, x) => sent.push(['slider', element, phase, x]),
@@ -28,7 +32,10 @@ function setUp(pngs: Record<number, Uint8Array<ArrayBuffer> | string> = {}) {
       if (png === undefined || typeof png === 'string') throw new Error(png ?? `no image ${image}`);
       return png;
     },
+    alphaOf: (image) => alphas[image] ?? new Uint8Array(0),
     makeUrl: (png) => `blob:png-${png.length}`,
+    composeUrl: (color, alpha) =>
+      new Promise<string>((resolve, reject) => composing.push({ color: color.length, alpha: alpha.length, resolve, reject })),
     revokeUrl: (url) => revoked.push(url),
   });
   const layer = new OsdLayer(asDom<HTMLElement>(root), {
@@ -39,7 +46,7 @@ function setUp(pngs: Record<number, Uint8Array<ArrayBuffer> | string> = {}) {
   });
   const node = (id: number) => asDom<FakeElement>(layer.element(id)?.node);
   const runFrames = () => frames.splice(0).forEach((task) => task());
-  return { root, layer, sent, asked, revoked, node, runFrames };
+  return { root, layer, sent, asked, revoked, node, runFrames, composing };
 }
 
 function rec(fields: Partial<LiveOsdRecord> & Pick<LiveOsdRecord, 'id' | 'kind'>): LiveOsdRecord {
@@ -225,6 +232,52 @@ describe('OSD layer: images', () => {
     layer.apply([rec({ id: 1, kind: 'rect', image: 0 })]);
     assert.equal(node(1).getAttribute('src'), null);
     assert.equal(node(1).getAttribute('data-image-state'), 'none');
+  });
+});
+
+describe('OSD layer: images with a separate alpha image', () => {
+  const settled = () => new Promise((resolve) => setImmediate(resolve));
+
+  test('the colour and alpha images are put together once; the elements show the result when it is ready', async () => {
+    const { layer, node, asked, composing } = setUp({ 3: new Uint8Array(8) }, { 3: new Uint8Array(5) });
+    layer.apply([
+      rec({ id: 1, kind: 'rect', image: 3, imageState: 'ready' }),
+      rec({ id: 2, kind: 'decal', image: 3, imageState: 'ready', label: 'Select decal' }),
+    ]);
+    assert.deepEqual(asked, [3]);
+    assert.deepEqual(
+      composing.map(({ color, alpha }) => [color, alpha]),
+      [[8, 5]],
+    );
+    assert.equal(node(1).getAttribute('data-image-state'), 'loading');
+    assert.equal(node(1).getAttribute('src'), null);
+    composing[0]!.resolve('blob:composed');
+    await settled();
+    assert.equal(node(1).src, 'blob:composed');
+    assert.equal(node(2).children[0]!.src, 'blob:composed');
+    assert.equal(node(1).getAttribute('data-image-state'), 'ready');
+    layer.apply([rec({ id: 3, kind: 'rect', image: 3, imageState: 'ready' })]);
+    assert.equal(node(3).src, 'blob:composed');
+    assert.equal(composing.length, 1);
+  });
+
+  test('a composition that fails shows as missing with its message', async () => {
+    const { layer, node, composing } = setUp({ 3: new Uint8Array(8) }, { 3: new Uint8Array(5) });
+    layer.apply([rec({ id: 1, kind: 'rect', image: 3, imageState: 'ready' })]);
+    composing[0]!.reject(new Error('The source image could not be decoded.'));
+    await settled();
+    assert.equal(node(1).getAttribute('data-image-state'), 'missing');
+    assert.equal(node(1).getAttribute('title'), 'The source image could not be decoded.');
+  });
+
+  test('a composition that ends after dispose frees its URL and shows nothing', async () => {
+    const { layer, revoked, composing } = setUp({ 3: new Uint8Array(8) }, { 3: new Uint8Array(5) });
+    layer.apply([rec({ id: 1, kind: 'rect', image: 3, imageState: 'ready' })]);
+    layer.dispose();
+    composing[0]!.resolve('blob:late');
+    await settled();
+    assert.deepEqual(revoked, ['blob:late']);
+    assert.equal(layer.size, 0);
   });
 });
 

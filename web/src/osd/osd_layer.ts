@@ -43,6 +43,10 @@ export class OsdLayer {
     root.append(this.stage);
     this.drag = new SliderDrag((element, phase, x) => options.sink.slider(element, phase, x), options.schedule);
     this.context = { images: options.images, document: options.document, wire: (view) => this.wire(view) };
+    // An image put together later: the elements that show it take it now.
+    options.images.onSettled((image) => {
+      for (const view of this.elements.values()) if (view.current?.image === image) view.update(view.current);
+    });
   }
 
   get size(): number {

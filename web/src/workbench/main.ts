@@ -12,7 +12,9 @@ import { VirtualFileSystem } from '../data/virtual_file_system';
 import { previewFilesOf } from '../viewer/game_files';
 import { PreviewSuperseded } from '../viewer/scx_preview';
 import { ViewerKit } from '../viewer/viewer_kit';
+import { browserAlphaComposer } from '../osd/alpha_compose';
 import { openMainMenuPreview } from '../osd/menu_preview_action';
+import { browserImageUrls } from '../osd/osd_images';
 import { CarWorkbench } from '../car/car_workbench';
 import { CatalogueView } from './catalogue_view';
 import { describeFile } from './inspector';
@@ -213,14 +215,26 @@ async function main(): Promise<void> {
       console.info(text);
     };
     if (!booted) return say('Main menu preview: no game folder');
-    void openMainMenuPreview(core.calls, (path) => booted.source.read(path), {
-      chosen: (item, command) => {
-        say(`Main menu: ${item.label} (command ${command})`);
-        document.body.dataset.menuCommand = String(command);
+    void openMainMenuPreview(
+      core.calls,
+      (path) => booted.source.read(path),
+      {
+        chosen: (item, command) => {
+          say(`Main menu: ${item.label} (command ${command})`);
+          document.body.dataset.menuCommand = String(command);
+        },
+        failed: (message) => say(`Main menu preview: ${message}`),
+        closed: () => say('Main menu preview closed'),
+        missingPicture: (message) => console.warn(message),
       },
-      failed: (message) => say(`Main menu preview: ${message}`),
-      closed: () => say('Main menu preview closed'),
-    });
+      document,
+      (menu) => ({
+        imageFile: async (image) => (await booted.source.lookup((handle) => menu.imageSource(handle, image))).path,
+        picture: (path, bytes, part) => menu.picture(path, bytes, part),
+        ...browserImageUrls,
+        ...browserAlphaComposer,
+      }),
+    );
   });
   await boot.start();
   document.body.dataset.boot = 'done';
