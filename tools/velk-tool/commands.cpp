@@ -19,6 +19,7 @@ int runTree(Arguments arguments);
 int runCfg(Arguments arguments);
 int runDyno(Arguments arguments);
 int runAssemble(Arguments arguments);
+int runMap(Arguments arguments);
 
 std::span<const Command> commands() {
     static constexpr std::array kCommands = {
@@ -36,6 +37,7 @@ std::span<const Command> commands() {
         Command{"cfg", "FILE", runCfg},
         Command{"dyno", "--game DIR PACK ID [--size N]", runDyno},
         Command{"assemble", "--game DIR PACK ID", runAssemble},
+        Command{"map", "--game DIR MAP.rpk", runMap},
     };
     return kCommands;
 }
