@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <format>
+#include <optional>
 #include <set>
 
 #include "engine/base/ascii.h"
@@ -185,6 +186,9 @@ Result<MapLoad> loadMap(ResourceStore& store, const MapFiles& files, std::string
     for (std::size_t s = 0; s < load.sources.size(); ++s) {
         load.total += parts[s].packed ? 1 : parts[s].chunks.size();
     }
+    // Every mesh file not read yet is named at once, so that they are read
+    // side by side rather than one per attempt.
+    std::optional<Error> waiting;
     for (std::size_t s = 0; s < load.sources.size(); ++s) {
         const MapSource& source = load.sources[s];
         if (parts[s].packed) {
@@ -192,9 +196,13 @@ Result<MapLoad> loadMap(ResourceStore& store, const MapFiles& files, std::string
             continue;
         }
         for (const RpakEntry* render : parts[s].chunks) {
-            TRY(steps::addMeshSource(loader, source.path, *render, std::nullopt));
+            auto added = steps::addMeshSource(loader, source.path, *render, std::nullopt);
+            if (added) continue;
+            if (waiting) waiting->addPendingPaths(added.error());
+            else waiting = added.error();
         }
     }
+    if (waiting) return std::unexpected(*waiting);
 
     // Objects.
     for (std::size_t s = 0; s < load.sources.size(); ++s) {
@@ -216,6 +224,8 @@ Result<MapLoad> loadMapReading(ResourceStore& store, MapFiles& files, const MapF
     // half-way must not have fed the indices.
     while (true) {
         Result<MapLoad> attempt = loadMap(store, files, mapPack, options, nullptr);
+        // Without indices to feed or progress to tell, the last attempt is the load.
+        if (attempt && !sink && !progress) return attempt;
         if (attempt || !attempt.error().isPending()) break;
         for (const std::string& path : attempt.error().pendingPaths()) {
             const CatalogueRecord* record = store.catalogue().get(path);

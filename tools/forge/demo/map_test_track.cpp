@@ -156,8 +156,8 @@ std::vector<std::uint8_t> skyMesh() {
                 const std::array<float, 3> dir{static_cast<float>(std::cos(pitch) * std::cos(yaw)),
                                                static_cast<float>(std::sin(pitch)),
                                                static_cast<float>(std::cos(pitch) * std::sin(yaw))};
-                // Pale at the horizon, deep blue at the top.
-                const int r = static_cast<int>(200 - 150 * dir[1]), g = static_cast<int>(220 - 110 * dir[1]);
+                // Light blue at the horizon, deep blue at the top.
+                const int r = static_cast<int>(150 - 110 * dir[1]), g = static_cast<int>(190 - 100 * dir[1]);
                 const std::uint32_t colour = (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | 0xF0u;
                 return vertex({dir[0] * kRadius, dir[1] * kRadius, dir[2] * kRadius},
                               {-dir[0], -dir[1], -dir[2]}, {float(a) / kAround, float(b) / kUp}, colour);

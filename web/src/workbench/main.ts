@@ -16,6 +16,7 @@ import { openMainMenuPreview } from '../osd/menu_preview_action';
 import { CarWorkbench } from '../car/car_workbench';
 import { CatalogueView } from './catalogue_view';
 import { describeFile } from './inspector';
+import { MapPreviewAction } from '../world/map_preview_action';
 
 const SAMPLE = Uint8Array.of(0x56, 0x45, 0x4c, 0x4b, 0x20, 0x80, 0x20, 0xe9, 0x20, 0x99);
 
@@ -64,6 +65,7 @@ class Workbench {
   constructor(
     private readonly data: DataCore,
     private readonly viewer: ViewerKit | null,
+    private readonly mapPreview: MapPreviewAction | null = null,
   ) {
     this.catalogue = new CatalogueView(
       {
@@ -86,6 +88,7 @@ class Workbench {
     element('diagnostics').textContent = '';
     this.viewer?.viewer.clear();
     this.car?.reset();
+    this.mapPreview?.setSource(booted.source);
     document.body.dataset.source = booted.isHost ? 'host' : 'folder';
     this.showMusic(booted);
   }
@@ -151,6 +154,7 @@ class Workbench {
     const inspector = element('inspector');
     diagnostics.textContent = `Reading ${path}…`;
     delete document.body.dataset.mesh;
+    this.mapPreview?.release();
     try {
       const result = await kit.showScx(previewFilesOf(booted.source, this.data), path);
       diagnostics.textContent = result.summary;
@@ -187,7 +191,15 @@ async function main(): Promise<void> {
   } catch (error) {
     element('diagnostics').textContent = messageOf(error);
   }
-  const workbench = new Workbench(data, viewer);
+  const mapPreview = viewer
+    ? new MapPreviewAction(viewer, core.calls, {
+        choice: element<HTMLSelectElement>('map-choice'),
+        button: element<HTMLButtonElement>('preview-map'),
+        diagnostics: element('diagnostics'),
+        inspector: element('inspector'),
+      })
+    : null;
+  const workbench = new Workbench(data, viewer, mapPreview);
   workbench.audioCore = new AudioCore(core.calls);
   workbench.car = new CarWorkbench(core.calls, viewer, () => workbench.source()?.source ?? null, element('diagnostics'),
     element('inspector'), document.querySelector<HTMLElement>('header.bar') ?? document.body);
