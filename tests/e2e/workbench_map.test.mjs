@@ -44,6 +44,13 @@ async function scenePixels(page, png) {
   }, png.toString('base64'));
 }
 
+// The viewport as a page screenshot: rendering the city in software can take
+// longer per frame than an element screenshot waits for a steady layout.
+async function viewportShot(page, name) {
+  const box = await page.locator('#viewport').boundingBox();
+  return page.screenshot({ path: outputPath(name), clip: box, timeout: 60_000 });
+}
+
 async function preview(page, pack) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -65,7 +72,7 @@ test('the test track previews with its sky, fog, grass and lit asphalt', async (
     'maps/test_track.rpk · 5/5 mesh sources · 1672 triangles · 5 groups · 0 objects',
   );
   assert.equal(await page.textContent('#inspector'), 'maps/test_track.rpk\nNo warnings.');
-  const shot = await page.locator('#viewport').screenshot({ path: outputPath('workbench-map-test-track.png') });
+  const shot = await viewportShot(page, 'workbench-map-test-track.png');
   const pixels = await scenePixels(page, shot);
   assert.ok(pixels.sky > pixels.total * 0.02, `the sky dome shows (${JSON.stringify(pixels)})`);
   assert.ok(pixels.green > pixels.total * 0.02, `the grass shows (${JSON.stringify(pixels)})`);
@@ -82,7 +89,7 @@ test('the demo city previews its 20,000 placements as instanced groups', async (
     await page.textContent('#diagnostics'),
     'maps/demo_city.rpk · 16/16 mesh sources · 832 triangles · 47 groups · 20000 objects',
   );
-  const shot = await page.locator('#viewport').screenshot({ path: outputPath('workbench-map-demo-city.png') });
+  const shot = await viewportShot(page, 'workbench-map-demo-city.png');
   const pixels = await scenePixels(page, shot);
   assert.ok(pixels.fog > pixels.total * 0.01, `distant parts fade into the fog (${JSON.stringify(pixels)})`);
   assert.ok(pixels.lit > pixels.total * 0.02, `lit streets and buildings show (${JSON.stringify(pixels)})`);
