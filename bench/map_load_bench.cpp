@@ -15,6 +15,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -59,9 +63,18 @@ void listFolder(const std::string& root, const std::string& relative, std::vecto
     }
 }
 
+// The folder's listing, made once: listing is neither loading nor reading.
+const std::vector<CatalogueRecord>& catalogueOf(const std::string& root) {
+    static std::vector<CatalogueRecord> records;
+    if (records.empty()) listFolder(root, "", records);
+    return records;
+}
+
+int measure(int rounds, const std::string& root, const std::vector<std::string>& readPaths, std::uint64_t bytes,
+            std::size_t objects, const char* heap);
+
 int runBenchmark(int rounds, const std::string& root) {
-    std::vector<CatalogueRecord> records;
-    listFolder(root, "", records);
+    const std::vector<CatalogueRecord>& records = catalogueOf(root);
     std::vector<std::string> readPaths;
     auto loadOnce = [&](bool record, std::size_t& objects) -> bool {
         ResourceStore store{GameCatalogue(records)};
@@ -83,23 +96,54 @@ int runBenchmark(int rounds, const std::string& root) {
     std::uint64_t bytes = 0;
     for (const std::string& path : readPaths) bytes += readFile(root + "/" + path).value().size();
 
-    std::vector<double> loads, reads;
+    if (int status = measure(rounds, root, readPaths, bytes, objects, velk::abi::kWebAssembly ? "wasm heap" : "fresh pages")) {
+        return status;
+    }
+#if defined(__GLIBC__)
+    // glibc hands large blocks back to the system at every free, so both
+    // sides pay page faults for their buffers; the WebAssembly heap keeps its
+    // pages, which the second pass imitates.
+    std::fflush(stdout);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return measure(rounds, root, readPaths, bytes, objects, "heap kept");
+#else
+    return 0;
+#endif
+}
+
+int measure(int rounds, const std::string& root, const std::vector<std::string>& readPaths, std::uint64_t bytes,
+            std::size_t objects, const char* heap) {
+    const auto loadOnce = [&]() -> bool {
+        ResourceStore store{GameCatalogue(catalogueOf(root))};
+        world::MapFiles files(store.catalogue());
+        const world::MapFileReader read = [&](const std::string& path) { return readFile(root + "/" + path); };
+        return bool(world::loadMapReading(store, files, read, kCity, {}, nullptr));
+    };
+    // Elapsed time, and beside it the processor time the round was charged
+    // (the steadier figure on a shared machine).
+    std::vector<double> loads, reads, loadCpu, readCpu;
+    auto cpuMs = [] { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; };
     for (int round = 0; round < rounds; ++round) {
         auto start = Clock::now();
-        std::size_t ignored = 0;
-        if (!loadOnce(false, ignored)) return 1;
+        double cpu = cpuMs();
+        if (!loadOnce()) return 1;
         loads.push_back(millisecondsSince(start));
+        loadCpu.push_back(cpuMs() - cpu);
         start = Clock::now();
+        cpu = cpuMs();
         std::uint64_t total = 0;
         for (const std::string& path : readPaths) total += readFile(root + "/" + path).value().size();
         reads.push_back(millisecondsSince(start));
+        readCpu.push_back(cpuMs() - cpu);
         if (total != bytes) return 1;
     }
     const double load = medianOf(loads), read = medianOf(reads);
-    std::printf("%s: %s (%zu placements, %zu files, %llu bytes), %d rounds: load %.2f ms, read files %.2f ms, "
-                "ratio %.2f (bar 3)\n",
-                abi::kTargetName, kCity, objects, readPaths.size(), static_cast<unsigned long long>(bytes), rounds,
-                load, read, load / read);
+    const double loadP = medianOf(loadCpu), readP = medianOf(readCpu);
+    std::printf("%s (%s): %s (%zu placements, %zu files, %llu bytes), %d rounds: load %.2f ms, read files %.2f ms, "
+                "ratio %.2f; processor time %.2f ms against %.2f ms, ratio %.2f (bar 3)\n",
+                abi::kTargetName, heap, kCity, objects, readPaths.size(), static_cast<unsigned long long>(bytes), rounds,
+                load, read, load / read, loadP, readP, readP > 0 ? loadP / readP : 0.0);
     return 0;
 }
 

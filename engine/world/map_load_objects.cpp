@@ -160,8 +160,11 @@ Matrix4 settled(const Loader& loader, const Matrix4& pose, const Box3& box) {
 
 Vec3 translationOf(const Matrix4& m) { return {m[0][3], m[1][3], m[2][3]}; }
 
-void addToGroup(Loader& loader, const std::string& pack, std::uint32_t renderId, const MapObjectType& type,
-                Daypart daypart, GroupPlacement placement) {
+// The group of a render of a type, made on first use. Callers keep the
+// answer per render id: the key is text, and a type has thousands of
+// placements but few renders.
+std::size_t groupFor(Loader& loader, const std::string& pack, std::uint32_t renderId, const MapObjectType& type,
+                     Daypart daypart, std::size_t expected) {
     const std::string key = groupKey(pack, renderId, type.category, type.mobility, daypart);
     auto [found, added] = loader.groupIndex.try_emplace(key, loader.load.groups.size());
     if (added) {
@@ -175,10 +178,11 @@ void addToGroup(Loader& loader, const std::string& pack, std::uint32_t renderId,
         group.daypart = daypart;
         group.role = type.movable() || type.category != ObjectCategory::Other ? OcclusionRole::Prop
                                                                               : OcclusionRole::Structure;
+        group.placements.reserve(expected);
         loader.load.groups.push_back(std::move(group));
         loader.objectGroups.push_back(found->second);
     }
-    loader.load.groups[found->second].placements.push_back(std::move(placement));
+    return found->second;
 }
 
 Result<void> loadType(Loader& loader, const MapSource& source, const TypePlacements& entry) {
@@ -236,6 +240,7 @@ Result<void> loadType(Loader& loader, const MapSource& source, const TypePlaceme
                              render.colors.value_or(std::vector<std::uint32_t>{}), dayparts[r]};
         const std::optional<Matrix4> renderPose =
             render.pose ? std::optional(vehicle::poseMatrix(*render.pose)) : std::nullopt;
+        std::unordered_map<std::uint32_t, std::size_t> groupOfRender;
         for (std::size_t p = 0; p < placements.size(); ++p) {
             const std::uint32_t index = variantIndex(placements[p]->seed, placements[p]->pose.position);
             const std::uint32_t renderId = used.variants.empty() ? used.resource : used.variants[index % used.variants.size()];
@@ -246,7 +251,9 @@ Result<void> loadType(Loader& loader, const MapSource& source, const TypePlaceme
             instance.mobility = type.mobility;
             instance.radius = type.radius();
             instance.sourcePlacement = placements[p]->id;
-            addToGroup(loader, typePack, renderId, type, used.daypart, std::move(instance));
+            auto [known, fresh] = groupOfRender.try_emplace(renderId, 0);
+            if (fresh) known->second = groupFor(loader, typePack, renderId, type, used.daypart, placements.size());
+            loader.load.groups[known->second].placements.push_back(std::move(instance));
         }
         type.renders.push_back(std::move(used));
     }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <string>
 #include <unordered_map>
 
 #include "engine/base/ascii.h"
+#include "engine/base/windows1252.h"
 #include "engine/data/entry_properties.h"
 
 namespace velk::world {
@@ -35,10 +37,20 @@ std::optional<double> parseNumber(std::string_view text) {
     // strtod also reads "nan" and "inf": a pose that spells them is a
     // number, and the finiteness rules decide what happens to it.
     if (text.empty() || isAsciiSpace(text.front())) return std::nullopt;
-    const std::string copy(text);
+    // strtod wants a terminated text; numbers are short, so a stack copy does.
+    char buffer[64];
+    if (text.size() >= sizeof buffer) {
+        const std::string copy(text);
+        char* end = nullptr;
+        const double value = std::strtod(copy.c_str(), &end);
+        if (end != copy.c_str() + copy.size()) return std::nullopt;
+        return value;
+    }
+    std::memcpy(buffer, text.data(), text.size());
+    buffer[text.size()] = '\0';
     char* end = nullptr;
-    const double value = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size()) return std::nullopt;
+    const double value = std::strtod(buffer, &end);
+    if (end != buffer + text.size()) return std::nullopt;
     return value;
 }
 
@@ -102,31 +114,137 @@ Result<std::optional<GroundRecord>> parseGroundRsd(Bytes payload) {
     return std::nullopt;
 }
 
+namespace {
+
+// The properties of a block body that placements read, found the way the
+// entry property reader finds them (first occurrence of a key, comments cut,
+// "key value" or "key = value"), without building the block's whole
+// property list: a city's placement file has tens of thousands of blocks.
+struct BlockKeys {
+    std::optional<std::string_view> typeOf, alias, gameType, params;
+};
+
+bool keyIs(std::string_view key, std::string_view lowerName) { return equalsIgnoringAsciiCase(key, lowerName); }
+
+BlockKeys blockKeys(std::string_view body) {
+    BlockKeys keys;
+    // A body with a NUL byte before its end is binary and has no properties.
+    const std::size_t nul = body.find('\0');
+    if (nul != std::string_view::npos && body.find_first_not_of('\0', nul) != std::string_view::npos) return keys;
+    while (!body.empty()) {
+        const std::size_t end = body.find('\n');
+        std::string_view line = body.substr(0, end);
+        body = end == std::string_view::npos ? std::string_view() : body.substr(end + 1);
+        std::size_t comment = line.find(';');
+        const std::size_t slashes = line.substr(0, comment).find("//");
+        if (slashes < comment) comment = slashes;
+        if (comment != std::string_view::npos) line = line.substr(0, comment);
+        line = trimAsciiSpace(line);
+        std::size_t keyEnd = 0;
+        while (keyEnd < line.size() && !isAsciiSpace(line[keyEnd]) && line[keyEnd] != '=') ++keyEnd;
+        if (keyEnd == 0 || keyEnd == line.size()) continue;
+        std::string_view rest = line.substr(keyEnd);
+        std::size_t at = 0;
+        while (at < rest.size() && isAsciiSpace(rest[at])) ++at;
+        if (at < rest.size() && rest[at] == '=') ++at;
+        else if (at == 0) continue;
+        const std::string_view key = line.substr(0, keyEnd);
+        const std::string_view value = trimAsciiSpace(rest.substr(at));
+        std::optional<std::string_view>* slot = keyIs(key, "typeof")     ? &keys.typeOf
+                                                : keyIs(key, "alias")    ? &keys.alias
+                                                : keyIs(key, "gametype") ? &keys.gameType
+                                                : keyIs(key, "params")   ? &keys.params
+                                                                         : nullptr;
+        if (slot && !*slot) *slot = value;
+    }
+    return keys;
+}
+
+// Names compared without regard to ASCII case (the hex names are ASCII;
+// other bytes compare as they are, as their decoded forms would).
+struct CaseBlindHash {
+    std::size_t operator()(std::string_view text) const {
+        std::size_t hash = 14695981039346656037ull;
+        for (char c : text) hash = (hash ^ static_cast<unsigned char>(asciiLower(c))) * 1099511628211ull;
+        return hash;
+    }
+};
+struct CaseBlindEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return equalsIgnoringAsciiCase(a, b); }
+};
+
+struct RawBlock {
+    std::string_view name;  // trimmed
+    std::string_view body;
+};
+
+// "<FILE name>body</FILE>" blocks, tags in any case, as parseFileBlocks finds them.
+std::vector<RawBlock> rawBlocks(std::string_view text) {
+    std::vector<RawBlock> blocks;
+    blocks.reserve(text.size() / 64);  // a placement's two blocks take well over 64 bytes each
+    auto findTag = [&](std::string_view tag, std::size_t from) {
+        for (std::size_t at = text.find('<', from); at != std::string_view::npos; at = text.find('<', at + 1)) {
+            if (at + tag.size() <= text.size() && equalsIgnoringAsciiCase(text.substr(at, tag.size()), tag)) return at;
+        }
+        return std::string_view::npos;
+    };
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t open = findTag("<file", at);
+        if (open == std::string_view::npos) break;
+        const std::size_t nameStart = open + 5;
+        if (nameStart >= text.size() || (!isAsciiSpace(text[nameStart]) && text[nameStart] != '>')) {
+            at = nameStart;
+            continue;
+        }
+        const std::size_t nameEnd = text.find('>', nameStart);
+        if (nameEnd == std::string_view::npos) break;
+        const std::size_t close = findTag("</file>", nameEnd + 1);
+        if (close == std::string_view::npos) break;
+        blocks.push_back({trimAsciiSpace(text.substr(nameStart, nameEnd - nameStart)),
+                          text.substr(nameEnd + 1, close - nameEnd - 1)});
+        at = close + 7;
+    }
+    return blocks;
+}
+
+std::string decodedText(std::string_view raw) {
+    return decodeWindows1252(Bytes(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()));
+}
+
+}  // namespace
+
 std::vector<MapPlacement> parsePlacementFile(Bytes bytes, std::span<const std::uint16_t> knownSlots) {
-    const std::vector<FileBlock> blocks = parseFileBlocks(bytes);
-    // The first `.rsd` block of each name (lower case) pairs with its `.res`.
-    std::unordered_map<std::string, const FileBlock*> rsdBlocks;
-    for (const FileBlock& block : blocks) {
-        const std::string name = asciiLower(block.name);
-        if (name.ends_with(".rsd")) rsdBlocks.try_emplace(name, &block);
+    // Tags, keys and numbers are ASCII, which windows-1252 shares: only the
+    // names and aliases that are kept are decoded.
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::vector<RawBlock> blocks = rawBlocks(text);
+    // The first `.rsd` block of each name (any case) pairs with its `.res`;
+    // names are looked up as views of the file's text.
+    std::unordered_map<std::string_view, std::size_t, CaseBlindHash, CaseBlindEqual> rsdBlocks;
+    rsdBlocks.reserve(blocks.size() / 2 + 1);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const std::string_view name = blocks[i].name;
+        if (name.size() >= 4 && equalsIgnoringAsciiCase(name.substr(name.size() - 4), ".rsd")) {
+            rsdBlocks.try_emplace(name.substr(0, name.size() - 4), i);
+        }
     }
     std::vector<MapPlacement> placements;
-    for (const FileBlock& block : blocks) {
-        const std::string name = asciiLower(block.name);
-        if (!name.ends_with(".res")) continue;
-        const std::string_view hex = std::string_view(name).substr(0, name.size() - 4);
+    placements.reserve(blocks.size() / 2);
+    for (const RawBlock& block : blocks) {
+        const std::string_view name = block.name;
+        if (name.size() < 4 || !equalsIgnoringAsciiCase(name.substr(name.size() - 4), ".res")) continue;
+        const std::string_view hex = name.substr(0, name.size() - 4);
         const std::optional<std::uint32_t> id = parseHexDigits(hex);
         if (!id) continue;
-        const std::optional<std::string> typeOf = block.properties.first("typeof");
-        if (!typeOf || trimAsciiSpace(*typeOf) != "1") continue;
-        const auto partner = rsdBlocks.find(std::string(hex) + ".rsd");
+        const BlockKeys res = blockKeys(block.body);
+        if (!res.typeOf || *res.typeOf != "1") continue;
+        const auto partner = rsdBlocks.find(hex);
         if (partner == rsdBlocks.end()) continue;
-        const EntryProperties& rsd = partner->second->properties;
-        const std::optional<std::string> gameTypeText = rsd.first("gametype");
-        const std::optional<std::string> paramsText = rsd.first("params");
-        if (!gameTypeText || !paramsText) continue;
-        const std::optional<std::uint32_t> typeId = parseHexId(*gameTypeText);
-        const std::optional<std::vector<double>> numbers = parseNumberList(*paramsText);
+        const BlockKeys rsd = blockKeys(blocks[partner->second].body);
+        if (!rsd.gameType || !rsd.params) continue;
+        const std::optional<std::uint32_t> typeId = parseHexId(*rsd.gameType);
+        const std::optional<std::vector<double>> numbers = parseNumberList(*rsd.params);
         if (!typeId || !numbers || (numbers->size() != 6 && numbers->size() != 7) || !allFinite(*numbers)) continue;
         MapPlacement placement;
         if (numbers->size() == 7) {
@@ -137,7 +255,7 @@ std::vector<MapPlacement> parsePlacementFile(Bytes bytes, std::span<const std::u
         const std::uint16_t slot = static_cast<std::uint16_t>(*typeId >> 16);
         if (slot != 0 && std::find(knownSlots.begin(), knownSlots.end(), slot) == knownSlots.end()) continue;
         placement.id = *id;
-        placement.alias = block.properties.first("alias").value_or("");
+        if (res.alias) placement.alias = decodedText(*res.alias);
         placement.typeId = *typeId;
         placement.pose = poseFrom(*numbers);
         placements.push_back(std::move(placement));
