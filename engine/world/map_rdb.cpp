@@ -31,9 +31,42 @@ std::optional<std::uint32_t> parseHexDigits(std::string_view digits) {
     return value;
 }
 
+// Plain decimals ("-12.345") with at most 15 significant digits: the digits
+// as an integer and one division by an exact power of ten, which IEEE
+// arithmetic rounds correctly, so the value equals strtod's. Nothing for
+// any other spelling.
+std::optional<double> fastDecimal(std::string_view text) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                                         1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::size_t at = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) ++at;
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool point = false, any = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c >= '0' && c <= '9') {
+            any = true;
+            if (mantissa == 0 && c == '0' && !point) continue;  // leading zeros
+            if (++digits > 15) return std::nullopt;
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            if (point) ++fraction;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!any || fraction > 22) return std::nullopt;
+    const double value = static_cast<double>(mantissa) / kPowers[fraction];
+    return negative ? -value : value;
+}
+
 std::optional<double> parseNumber(std::string_view text) {
     text = trimAsciiSpace(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (const auto quick = fastDecimal(text)) return quick;
     // strtod also reads "nan" and "inf": a pose that spells them is a
     // number, and the finiteness rules decide what happens to it.
     if (text.empty() || isAsciiSpace(text.front())) return std::nullopt;

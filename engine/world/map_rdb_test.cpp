@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <format>
 #include <string>
@@ -128,6 +131,32 @@ TEST(GroundRsd, ChunkThatRunsPastTheEndIsSkippedForAnEarlierOne) {
     const std::vector<std::uint8_t> noTag(40, 'R');
     EXPECT_EQ(parseGroundRsd(noTag).value(), std::nullopt);
     EXPECT_EQ(parseGroundRsd(std::span<const std::uint8_t>()).value(), std::nullopt);
+}
+
+TEST(PlacementFile, NumbersReadExactlyAsTheCLibraryReadsThem) {
+    // Plain decimals take a quicker path; every spelling must give strtod's value.
+    std::vector<std::string> texts = {"0", "-0", "5.", ".5", "-.25", "0.05", "007.500", "123456789012345",
+                                      "1234567890123456", "0.000000000000000000000001", "1e5", "-3.5E-2",
+                                      "99999.999999999", "0.1", "-1461.785", "inf", "nan", "0x10"};
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const int whole = static_cast<int>(state % 200000) - 100000;
+        state = state * 1664525u + 1013904223u;
+        texts.push_back(std::format("{}.{:0{}}", whole, state % 1000000, 1 + state % 6));
+    }
+    for (const std::string& text : texts) {
+        const auto parsed = parseNumberList(text);
+        ASSERT_TRUE(parsed) << text;
+        ASSERT_EQ(parsed->size(), 1u);
+        const double expected = std::strtod(text.c_str(), nullptr);
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan((*parsed)[0])) << text;
+        } else {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>((*parsed)[0]), std::bit_cast<std::uint64_t>(expected)) << text;
+        }
+    }
+    for (const char* broken : {"", "-", "1.2.3", "1,", "abc", "1 2"}) EXPECT_FALSE(parseNumberList(broken)) << broken;
 }
 
 }  // namespace
