@@ -53,17 +53,16 @@ public:
 
     Result<MapLoad> load(std::string_view mapPack, MapGeometrySink* sink, MapLoadOptions options = {},
                          MapProgress progress = {}) {
-        std::map<std::string, std::vector<std::uint8_t>> all = files_;
-        for (const auto& [path, draft] : packs_) all[path] = writeRpak(draft);
+        for (const auto& [path, draft] : packs_) files_[path] = writeRpak(draft);
         std::vector<CatalogueRecord> records;
-        for (const auto& [path, bytes] : all) records.push_back({path, bytes.size()});
+        for (const auto& [path, bytes] : files_) records.push_back({path, bytes.size()});
         store_ = std::make_unique<ResourceStore>(GameCatalogue(std::move(records)));
         files_store_ = std::make_unique<MapFiles>(store_->catalogue());
         reads = 0;
-        const MapFileReader read = [this, all](const std::string& path) -> Result<std::vector<std::uint8_t>> {
+        const MapFileReader read = [this](const std::string& path) -> Result<std::vector<std::uint8_t>> {
             ++reads;
-            const auto found = all.find(path);
-            if (found == all.end()) return fail("Asset missing: " + path);
+            const auto found = files_.find(path);
+            if (found == files_.end()) return fail("Asset missing: " + path);
             return found->second;
         };
         return loadMapReading(*store_, *files_store_, read, mapPack, options, sink, progress);
