@@ -197,9 +197,9 @@ BlockKeys blockKeys(std::string_view body) {
 // other bytes compare as they are, as their decoded forms would).
 struct CaseBlindHash {
     std::size_t operator()(std::string_view text) const {
-        std::size_t hash = 14695981039346656037ull;
+        std::uint64_t hash = 14695981039346656037ull;
         for (char c : text) hash = (hash ^ static_cast<unsigned char>(asciiLower(c))) * 1099511628211ull;
-        return hash;
+        return static_cast<std::size_t>(hash);
     }
 };
 struct CaseBlindEqual {
