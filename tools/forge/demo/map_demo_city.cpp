@@ -261,6 +261,8 @@ std::vector<ForgedFile> demoCity() {
                                      {{"mesh", std::format("0x{:x}", mesh)}, {"texture", "0x10"}, {"texture", "0x11"}},
                                      c == 0 ? 0 : 0x140));
         files.push_back({file, groundChunk(c % kChunks, c / kChunks)});
+        files.push_back(textFile(std::format("maps/demo_city/ground_{:02}.tex", c),
+                                 "textures/asphalt.dds\r\ntextures/pavement.dds\r\n"));
     }
     for (const Mesh& mesh : objectMeshes()) {
         const std::uint32_t meshId = mesh.render + 0x100;
@@ -269,6 +271,8 @@ std::vector<ForgedFile> demoCity() {
         pack.entries.push_back(entry(mesh.render, kRender, mesh.alias,
                                      {{"mesh", std::format("0x{:x}", meshId)}, {"texture", green ? "0x13" : "0x12"}}));
         files.push_back({mesh.file, mesh.bytes});
+        files.push_back(textFile(mesh.file.substr(0, mesh.file.size() - 4) + ".tex",
+                                 green ? "maps/demo_city/textures/leaves_grass.dds\r\n" : "maps/demo_city/textures/facade.dds\r\n"));
     }
     const std::vector<ObjectType> types = objectTypes();
     for (const ObjectType& type : types) {

@@ -146,7 +146,7 @@ std::vector<std::uint8_t> bridgeMesh() {
 }
 
 std::vector<std::uint8_t> skyMesh() {
-    ScxDraftGroup sky{.name = "sky", .diffuse = {1, 1, 1, 1}};
+    ScxDraftGroup sky{.name = "sky", .diffuse = {1, 1, 1, 1}, .textureIndex = 0};
     constexpr int kAround = 24, kUp = 8;
     constexpr float kRadius = 2000;
     for (int u = 0; u < kAround; ++u) {
@@ -185,11 +185,12 @@ RpakDraft trackPack() {
             entry(0x0102, kRender, "grass", {{"mesh", "0x12"}, {"texture", "0x22"}}, 0x0100),
             entry(0x0103, kRender, "walls", {{"mesh", "0x13"}, {"texture", "0x23"}}, 0x0100),
             entry(0x0104, kRender, "bridge", {{"mesh", "0x14"}, {"texture", "0x23"}}, 0x0100),
-            entry(0x0105, kRender, "egbolt_test_track", {{"mesh", "0x15"}}),
+            entry(0x0105, kRender, "egbolt_test_track", {{"mesh", "0x15"}, {"texture", "0x25"}}),
             entry(0x0020, kTexture, "asphalt", {{"sourcefile", "maps/test_track/textures/asphalt.dds"}}),
             entry(0x0021, kTexture, "kerb", {{"sourcefile", "maps/test_track/textures/kerb_gravel.dds"}}),
             entry(0x0022, kTexture, "grass", {{"sourcefile", "maps/test_track/textures/grass.dds"}}),
             entry(0x0023, kTexture, "concrete", {{"sourcefile", "maps/test_track/textures/concrete.dds"}}),
+            entry(0x0025, kTexture, "sky", {{"sourcefile", "maps/test_track/textures/sky.dds"}}),
             entry(0x0024, kTexture, "lightmap", {{"sourcefile", "maps/test_track/textures/road_lightmap.dds"}}),
             entry(0x0030, kLight, "sun",
                   {{"type", "directional"}, {"direction", "-0.4 -0.8 -0.45"}, {"position", "0 250 0"},
@@ -210,10 +211,18 @@ std::vector<ForgedFile> demoTestTrack() {
         {"maps/test_track/walls.scx", wallMesh(line)},
         {"maps/test_track/bridge.scx", bridgeMesh()},
         {"maps/test_track/sky.scx", skyMesh()},
+        // Each mesh's texture list, as the game keeps one beside every mesh.
+        textFile("maps/test_track/road.tex", "textures/asphalt.dds\r\ntextures/road_lightmap.dds\r\n"),
+        textFile("maps/test_track/kerbs.tex", "textures/kerb_gravel.dds\r\n"),
+        textFile("maps/test_track/grass.tex", "textures/grass.dds\r\n"),
+        textFile("maps/test_track/walls.tex", "textures/concrete.dds\r\n"),
+        textFile("maps/test_track/bridge.tex", "textures/concrete.dds\r\n"),
+        textFile("maps/test_track/sky.tex", "textures/sky.dds\r\n"),
         {"maps/test_track/textures/asphalt.dds", encodeDds(grainy(128, {92, 92, 96}, 18), DdsFormat::Dxt1)},
         {"maps/test_track/textures/kerb_gravel.dds", encodeDds(grainy(64, {235, 235, 235}, 10), DdsFormat::Dxt1)},
         {"maps/test_track/textures/grass.dds", encodeDds(grainy(128, {70, 130, 55}, 30), DdsFormat::Dxt1)},
         {"maps/test_track/textures/concrete.dds", encodeDds(grainy(64, {170, 168, 160}, 14), DdsFormat::Dxt1)},
+        {"maps/test_track/textures/sky.dds", encodeDds(grainy(32, {150, 190, 240}, 4), DdsFormat::Dxt1)},
         {"maps/test_track/textures/road_lightmap.dds", encodeDds(edgeShade(64), DdsFormat::Uncompressed32)},
     };
 }
