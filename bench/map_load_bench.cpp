@@ -19,7 +19,8 @@
 #include <malloc.h>
 #endif
 #include <ctime>
-#include <filesystem>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -53,13 +54,24 @@ Result<std::vector<std::uint8_t>> readFile(const std::string& path) {
     return bytes;
 }
 
-// Every file below the folder, as the catalogue lists them.
+// Every file below the folder, as the catalogue lists them (POSIX calls:
+// the WebAssembly C++ library has no directory iteration).
 void listFolder(const std::string& root, const std::string& relative, std::vector<CatalogueRecord>& out) {
-    std::error_code error;
-    for (const auto& item : std::filesystem::directory_iterator(root + "/" + relative, error)) {
-        const std::string name = (relative.empty() ? "" : relative + "/") + item.path().filename().string();
-        if (item.is_directory()) listFolder(root, name, out);
-        else out.push_back({name, static_cast<std::uint64_t>(item.file_size())});
+    DIR* folder = opendir((root + "/" + relative).c_str());
+    if (!folder) return;
+    std::vector<std::string> names;
+    while (const dirent* item = readdir(folder)) {
+        const std::string name = item->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(folder);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string path = relative.empty() ? name : relative + "/" + name;
+        struct stat info {};
+        if (stat((root + "/" + path).c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode)) listFolder(root, path, out);
+        else out.push_back({path, static_cast<std::uint64_t>(info.st_size)});
     }
 }
 
