@@ -43,13 +43,15 @@ double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// Read in pieces into a growing array, as a plain reader would; the piece
+// lives on the heap (the WebAssembly build's stack is small).
 Result<std::vector<std::uint8_t>> readFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return fail("Cannot read " + path);
+    static std::vector<std::uint8_t> piece(65536);
     std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[65536];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    while ((got = std::fread(piece.data(), 1, piece.size(), file)) > 0) bytes.insert(bytes.end(), piece.data(), piece.data() + got);
     std::fclose(file);
     return bytes;
 }
@@ -135,7 +137,11 @@ int measure(int rounds, const std::string& root, const std::vector<std::string>&
     // Elapsed time, and beside it the processor time the round was charged
     // (the steadier figure on a shared machine).
     std::vector<double> loads, reads, loadCpu, readCpu;
-    auto cpuMs = [] { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; };
+    auto cpuMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return 1000.0 * static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e6;
+    };
     for (int round = 0; round < rounds; ++round) {
         auto start = Clock::now();
         double cpu = cpuMs();
