@@ -8,11 +8,12 @@ namespace {
 constexpr std::uint32_t kV3RecordSize = 136;
 
 enum ChunkType : std::uint32_t { kMaterial = 0, kVertices = 4, kIndices = 5 };
-enum VertexFlag : std::uint32_t { kPosition = 1u << 0, kNormal = 1u << 6, kColor = 1u << 7, kUv = 1u << 9 };
+enum VertexFlag : std::uint32_t { kPosition = 1u << 0, kNormal = 1u << 6, kColor = 1u << 7, kUv = 1u << 9, kUv2 = 1u << 10 };
 enum MaterialProperty : std::uint32_t {
     kDiffuse = 0,
     kReflectionStrength = 0x01000001,
     kMainTexture = 0x06000000,
+    kLightmapTexture = 0x06000007,
     kName = 0x08000000,
 };
 
@@ -84,7 +85,7 @@ std::vector<std::uint8_t> writeScxV4(std::span<const ScxDraftGroup> groups) {
         material.u32(0);  // material type
         material.u32(group.materialFlags);
         const bool textured = group.textureIndex != 0xFFFF;
-        material.u32(textured ? 4 : 3);
+        material.u32((textured ? 4 : 3) + (group.lightmapIndex ? 1 : 0));
         material.u32(kDiffuse);
         for (float channel : group.diffuse) material.u8(unitToByte(channel));
         material.u32(kReflectionStrength);
@@ -99,18 +100,31 @@ std::vector<std::uint8_t> writeScxV4(std::span<const ScxDraftGroup> groups) {
             material.f32(0);
             material.f32(0);
         }
+        if (group.lightmapIndex) {
+            material.u32(kLightmapTexture);
+            material.u32(*group.lightmapIndex);
+            material.u32(1);  // UV channel: the second set
+            material.u32(1);  // tiling
+            material.f32(1);
+            material.f32(1);
+            material.f32(0);
+            material.f32(0);
+        }
         material.u32(kName);
         material.fixedText(group.name, 32);
         chunks.push_back({kMaterial, material.take()});
 
         ByteWriter vertices;
         vertices.u32(static_cast<std::uint32_t>(group.vertices.size()));
-        vertices.u32(kPosition | kNormal | kColor | kUv);
+        vertices.u32(kPosition | kNormal | kColor | kUv | (group.lightmapIndex ? kUv2 : 0));
         for (const ScxDraftVertex& vertex : group.vertices) {
             for (float value : vertex.position) vertices.f32(value);
             for (float value : vertex.normal) vertices.f32(value);
             vertices.u32(vertex.color);
             for (float value : vertex.uv) vertices.f32(value);
+            if (group.lightmapIndex) {
+                for (float value : vertex.uv2) vertices.f32(value);
+            }
         }
         chunks.push_back({kVertices, vertices.take()});
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct ScxDraftVertex {
     std::array<float, 3> normal;
     std::array<float, 2> uv;
     std::uint32_t color = 0xFFFFFF;  // 0x00RRGGBB
+    std::array<float, 2> uv2{};      // written only for groups with a lightmap (version 4)
 };
 
 struct ScxDraftGroup {
@@ -26,6 +28,8 @@ struct ScxDraftGroup {
     std::uint16_t textureIndex = 0xFFFF;
     std::uint32_t materialFlags = 0;
     float reflection = 0.0f;
+    // Version 4: a baked lightmap texture, mapped through each vertex's uv2.
+    std::optional<std::uint16_t> lightmapIndex;
 };
 
 // Version 3: one 136-byte material record per group (with its name), 64-byte vertices.

@@ -87,5 +87,27 @@ TEST(ScxWriter, AnEmptyModelIsAPlaceholder) {
     }
 }
 
+TEST(ScxWriter, ALightmapSlotAndSecondUvSetReadBack) {
+    ScxDraftGroup lit{.name = "lit", .textureIndex = 0, .lightmapIndex = 2};
+    lit.vertices = {{{0, 0, 0}, {0, 1, 0}, {0, 0}, 0xFF0000, {0.25f, 0.5f}},
+                    {{100, 0, 0}, {0, 1, 0}, {1, 0}, 0x00FF00, {0.75f, 0.5f}},
+                    {{0, 0, 100}, {0, 1, 0}, {0, 1}, 0x0000FF, {0.25f, 1.0f}}};
+    lit.indices = {0, 1, 2};
+    const auto model = parseScx(writeScxV4(std::span(&lit, 1)));
+    ASSERT_TRUE(model) << model.error().message();
+    const ScxMesh& mesh = model->meshes.at(0);
+    EXPECT_EQ(mesh.lightmapIndex, 2u);
+    ASSERT_TRUE(mesh.lightmapMap && mesh.uv2);
+    EXPECT_EQ(mesh.lightmapMap->channel, 1u);
+    EXPECT_EQ(*mesh.uv2, (std::vector<float>{0.25f, 0.5f, 0.75f, 0.5f, 0.25f, 1.0f}));
+    EXPECT_EQ(mesh.uv, (std::vector<float>{0, 0, 1, 0, 0, 1}));
+    // Without a lightmap nothing of it is written.
+    lit.lightmapIndex.reset();
+    const auto plain = parseScx(writeScxV4(std::span(&lit, 1)));
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->meshes.at(0).lightmapIndex);
+    EXPECT_FALSE(plain->meshes.at(0).uv2);
+}
+
 }  // namespace
 }  // namespace velk

@@ -19,6 +19,7 @@ int runTree(Arguments arguments);
 int runCfg(Arguments arguments);
 int runDyno(Arguments arguments);
 int runAssemble(Arguments arguments);
+int runMap(Arguments arguments);
 int runDrive(Arguments arguments);
 
 std::span<const Command> commands() {
@@ -37,6 +38,7 @@ std::span<const Command> commands() {
         Command{"cfg", "FILE", runCfg},
         Command{"dyno", "--game DIR PACK ID [--size N]", runDyno},
         Command{"assemble", "--game DIR PACK ID", runAssemble},
+        Command{"map", "--game DIR MAP.rpk", runMap},
         Command{"drive", "--input LOG [--hz N]", runDrive},
     };
     return kCommands;

@@ -23,7 +23,8 @@ std::vector<ForgedFile> demoGameFiles(DemoStartUp startUp) {
     std::vector<ForgedFile> files;
     for (auto part : {demoMeshes, demoTextures, demoPacks, demoConfigs, demoScripts, demoCompiledClasses,
                       demoLanguageClasses, demoEngineClasses, demoSounds, demoSaves, demoOsdFramework,
-                      demoMenuScripts, rovudaMeshes, rovudaTextures, rovudaConfigs, rovudaPacks, rovudaScripts}) {
+                      demoMenuScripts, rovudaMeshes, rovudaTextures, rovudaConfigs, rovudaPacks, rovudaScripts,
+                      demoTestTrack, demoCity}) {
         for (ForgedFile& file : part()) files.push_back(std::move(file));
     }
     for (ForgedFile& file : demoMainMenuPreview()) files.push_back(std::move(file));

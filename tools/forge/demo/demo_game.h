@@ -38,6 +38,9 @@ std::vector<ForgedFile> demoSounds();
 std::vector<ForgedFile> demoSaves();
 std::vector<ForgedFile> demoOsdFramework();
 std::vector<ForgedFile> demoMenuScripts();
+// The maps of the world: a closed test track and a city of placed objects.
+std::vector<ForgedFile> demoTestTrack();
+std::vector<ForgedFile> demoCity();
 
 ForgedFile textFile(std::string path, std::string_view text);
 // The text with CR LF line ends, as the game's own script sources have.

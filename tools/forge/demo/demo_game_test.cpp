@@ -161,7 +161,9 @@ TEST_F(DemoGame, MenuImagesAreFrontendTexturesInTheGamesImageFormats) {
 
 TEST_F(DemoGame, EveryMeshParsesCleanlyAndItsTexturesAreListed) {
     const auto meshes = withExtension(".scx");
-    ASSERT_EQ(meshes.size(), 23u);  // the Vespera, its wheel, the track, the Rovuda's 20 parts and stand
+    // The Vespera, its wheel, the track, the Rovuda's 20 parts and stand; the
+    // test track's 6 meshes, the demo city's 16 ground chunks and 30 objects.
+    ASSERT_EQ(meshes.size(), 75u);
     std::set<std::uint32_t> versions;
     for (const ForgedFile* file : meshes) {
         const auto model = parseScx(file->bytes);

@@ -18,6 +18,7 @@ import { browserImageUrls } from '../osd/osd_images';
 import { CarWorkbench } from '../car/car_workbench';
 import { CatalogueView } from './catalogue_view';
 import { describeFile } from './inspector';
+import { MapPreviewAction } from '../world/map_preview_action';
 
 const SAMPLE = Uint8Array.of(0x56, 0x45, 0x4c, 0x4b, 0x20, 0x80, 0x20, 0xe9, 0x20, 0x99);
 
@@ -66,6 +67,7 @@ class Workbench {
   constructor(
     private readonly data: DataCore,
     private readonly viewer: ViewerKit | null,
+    private readonly mapPreview: MapPreviewAction | null = null,
   ) {
     this.catalogue = new CatalogueView(
       {
@@ -88,6 +90,7 @@ class Workbench {
     element('diagnostics').textContent = '';
     this.viewer?.viewer.clear();
     this.car?.reset();
+    this.mapPreview?.setSource(booted.source);
     document.body.dataset.source = booted.isHost ? 'host' : 'folder';
     this.showMusic(booted);
   }
@@ -153,6 +156,7 @@ class Workbench {
     const inspector = element('inspector');
     diagnostics.textContent = `Reading ${path}…`;
     delete document.body.dataset.mesh;
+    this.mapPreview?.release();
     try {
       const result = await kit.showScx(previewFilesOf(booted.source, this.data), path);
       diagnostics.textContent = result.summary;
@@ -189,7 +193,15 @@ async function main(): Promise<void> {
   } catch (error) {
     element('diagnostics').textContent = messageOf(error);
   }
-  const workbench = new Workbench(data, viewer);
+  const mapPreview = viewer
+    ? new MapPreviewAction(viewer, core.calls, {
+        choice: element<HTMLSelectElement>('map-choice'),
+        button: element<HTMLButtonElement>('preview-map'),
+        diagnostics: element('diagnostics'),
+        inspector: element('inspector'),
+      })
+    : null;
+  const workbench = new Workbench(data, viewer, mapPreview);
   workbench.audioCore = new AudioCore(core.calls);
   workbench.car = new CarWorkbench(core.calls, viewer, () => workbench.source()?.source ?? null, element('diagnostics'),
     element('inspector'), document.querySelector<HTMLElement>('header.bar') ?? document.body);
