@@ -7,6 +7,7 @@
 #include "engine/abi/core_memory.h"
 #include "engine/abi/data_handles.h"
 #include "engine/data/json_writer.h"
+#include "engine/world/map_ground_sink.h"
 #include "engine/world/map_load.h"
 #include "engine/world/map_load_json.h"
 #include "engine/world/map_scene.h"
@@ -66,7 +67,8 @@ VelkStatus velk_map_load(std::int32_t source, const char* pack, std::uint32_t si
     velk::ResourceStore* store = nullptr;
     velk::world::MapFiles* files = filesOf(source, &store);
     if (!files) return noSuchSource();
-    const auto load = velk::world::loadMap(*store, *files, text(pack, size), {}, nullptr);
+    velk::world::MapGroundIndices ground;  // movable objects settle on the ground
+    const auto load = velk::world::loadMap(*store, *files, text(pack, size), {}, &ground.sink);
     if (!load) return velk::abi::answerError(load);
     return velk::abi::answer(velk::world::mapLoadJson(
         *load, detail ? velk::world::MapJsonDetail::Placements : velk::world::MapJsonDetail::Summary));

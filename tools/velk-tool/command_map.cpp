@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/world/map_ground_sink.h"
 #include "engine/world/map_load.h"
 #include "engine/world/map_load_json.h"
 #include "tools/velk-tool/commands.h"
@@ -37,7 +38,8 @@ int runMap(Arguments arguments) {
     ResourceStore store(GameCatalogue(listFolder(root)));
     world::MapFiles files(store.catalogue());
     const world::MapFileReader read = [root](const std::string& path) { return readFileBytes((root / path).string()); };
-    const auto load = world::loadMapReading(store, files, read, positional[0], {}, nullptr);
+    world::MapGroundIndices ground;  // movable objects settle on the ground as the game loads them
+    const auto load = world::loadMapReading(store, files, read, positional[0], {}, &ground.sink);
     if (!load) return failWith(load.error());
     return printAnswer(world::mapLoadJson(*load));
 }

@@ -20,6 +20,7 @@ int runCfg(Arguments arguments);
 int runDyno(Arguments arguments);
 int runAssemble(Arguments arguments);
 int runMap(Arguments arguments);
+int runTerrain(Arguments arguments);
 int runDrive(Arguments arguments);
 
 std::span<const Command> commands() {
@@ -39,6 +40,7 @@ std::span<const Command> commands() {
         Command{"dyno", "--game DIR PACK ID [--size N]", runDyno},
         Command{"assemble", "--game DIR PACK ID", runAssemble},
         Command{"map", "--game DIR MAP.rpk", runMap},
+        Command{"terrain", "--game DIR MAP.rpk X Z [LIMIT]", runTerrain},
         Command{"drive", "--input LOG [--hz N]", runDrive},
     };
     return kCommands;
