@@ -46,6 +46,13 @@ audio::GameAudio* gameAudioFor(ResourceStore* store) {
     return open.audio.get();
 }
 
+void forgetGameAudio(const ResourceStore* store) {
+    OpenAudio& open = openAudio();
+    if (!store || open.store != store) return;
+    open.audio.reset();
+    open.store = nullptr;
+}
+
 }  // namespace velk::abi
 
 extern "C" {

@@ -20,6 +20,9 @@ namespace velk::abi {
 // The sound of a game file source: the one velk_audio_open made for it, or a
 // new one (replacing the last) when the source is another.
 audio::GameAudio* gameAudioFor(ResourceStore* store);
+// Drops the sound of a source that is being released: it reads through the
+// source's store, which is about to go.
+void forgetGameAudio(const ResourceStore* store);
 
 }  // namespace velk::abi
 

@@ -64,4 +64,16 @@ TEST(AudioExports, VolumesAreChecked) {
     EXPECT_EQ(answer(), "Game file source released");
 }
 
+TEST(AudioExports, ReleasingTheSourceDropsItsSound) {
+    const std::int32_t source = musicSource();
+    ASSERT_EQ(velk_audio_open(source), VELK_OK);
+    ASSERT_EQ(velk_data_source_release(source), VELK_OK);
+    // The sound read through the released store: it is gone with it.
+    EXPECT_EQ(velk_audio_music_control(1), VELK_FAILED);
+    EXPECT_EQ(answer(), "No game folder for audio");
+    ASSERT_EQ(velk_audio_open(musicSource()), VELK_OK);
+    ASSERT_EQ(velk_audio_music_control(1), VELK_OK);
+    EXPECT_NE(answer().find("music/main_menu/01_theme.mp3"), std::string::npos) << answer();
+}
+
 }  // namespace

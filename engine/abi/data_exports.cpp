@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/abi/answer.h"
+#include "engine/abi/audio_exports.h"
 #include "engine/abi/core_memory.h"
 #include "engine/abi/data_handles.h"
 #include "engine/data/data_json.h"
@@ -160,6 +161,7 @@ VelkStatus velk_data_source_create(const std::uint8_t* catalogue, std::uint32_t 
 }
 
 VelkStatus velk_data_source_release(std::int32_t source) {
+    velk::abi::forgetGameAudio(sources().find(source));
     sources().items.erase(source);
     return answer({});
 }
