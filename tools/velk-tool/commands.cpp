@@ -22,6 +22,7 @@ int runAssemble(Arguments arguments);
 int runMap(Arguments arguments);
 int runTerrain(Arguments arguments);
 int runDrive(Arguments arguments);
+int runCheck(Arguments arguments);
 
 std::span<const Command> commands() {
     static constexpr std::array kCommands = {
@@ -42,6 +43,7 @@ std::span<const Command> commands() {
         Command{"map", "--game DIR MAP.rpk", runMap},
         Command{"terrain", "--game DIR MAP.rpk X Z [LIMIT]", runTerrain},
         Command{"drive", "--input LOG [--hz N]", runDrive},
+        Command{"check", "--game DIR [--json]", runCheck},
     };
     return kCommands;
 }
