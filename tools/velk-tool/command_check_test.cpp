@@ -21,6 +21,7 @@
 #include "engine/formats/scx_writer.h"
 #include "engine/formats/tga_decoder.h"
 #include "engine/script/java/java_parser.h"
+#include "engine/script/tufa/tufa_decompiler.h"
 #include "engine/script/tufa/tufa_reader.h"
 #include "engine/script/tufa/tufa_writer.h"
 #include "engine/vehicle/part_config.h"
@@ -203,6 +204,29 @@ TEST(CommandCheck, AnInstallationThatReadsPassesWithStatusZero) {
     EXPECT_NE(outcome.out.find("every file read (2 files of other formats not read)"), std::string::npos);
     // Not a terminal here: no progress line.
     EXPECT_EQ(outcome.err, "");
+}
+
+// A class file that reads but holds a method the decompiler cannot rebuild
+// fails with the decompiler's account of that method.
+TEST(CommandCheck, ACompiledClassFailsOnAMethodThatCannotBeRebuilt) {
+    tufa::TufaClassWriter writer("game.Demo", "");
+    tufa::TufaTree& tree = writer.newTree();
+    writer.staticMethods.push_back({tufa::kPublicStatic, "run", "()V", writer.lastTree(), 8});
+    tree.op(tufa::Op::Unused15, 0);
+    const ByteVector bytes = writer.write();
+    const auto classes = MUST(tufa::readTufaFile(bytes));
+    ASSERT_EQ(classes.size(), 1u);
+    const auto decompiled = MUST(tufa::decompileClass(classes[0]));
+    ASSERT_FALSE(decompiled.diagnostics.empty());
+
+    const fs::path root = fs::path(::testing::TempDir()) / "check-unrebuilt";
+    fs::remove_all(root);
+    writeBytes(root / "system/Demo.class", bytes);
+    const CommandOutcome outcome = runCommand(runCheck, {"--game", root.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.out.find("class: 0 passed, 1 failed\n  system/Demo.class: " + decompiled.diagnostics.front() + "\n"),
+              std::string::npos)
+        << outcome.out;
 }
 
 TEST(CommandCheck, UsageAndMissingFolder) {
