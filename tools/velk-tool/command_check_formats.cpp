@@ -26,53 +26,18 @@ namespace {
 
 std::string fullPath(const CheckContext& context, const std::string& path) { return (context.root / path).string(); }
 
-Result<void> checkPack(const CheckContext& context, const std::string& path) {
-    const auto bytes = TRY(readFile(fullPath(context, path)));
-    TRY(parseRpak(bytes));
-    return {};
-}
-
-Result<void> checkMesh(const CheckContext& context, const std::string& path) {
-    const auto bytes = TRY(readFile(fullPath(context, path)));
-    TRY(parseScx(bytes, ScxGeometry::Checked));
-    return {};
-}
-
-Result<void> checkPtx(const CheckContext& context, const std::string& path) {
-    const auto bytes = TRY(readFile(fullPath(context, path)));
-    TRY(parsePtx(bytes));
-    return {};
-}
-
-Result<void> checkDds(const CheckContext& context, const std::string& path) {
-    const auto bytes = TRY(readFile(fullPath(context, path)));
-    TRY(decodeDdsRgba(bytes));
-    return {};
-}
-
-Result<void> checkTga(const CheckContext& context, const std::string& path) {
-    const auto bytes = TRY(readFile(fullPath(context, path)));
-    TRY(decodeTga(bytes));
-    return {};
-}
-
-Result<void> checkCfg(const CheckContext& context, const std::string& path) {
-    const auto bytes = TRY(readFile(fullPath(context, path)));
-    TRY(vehicle::parseCfgBytes(bytes));
-    return {};
-}
-
-Result<void> checkSaved(const CheckContext& context, const std::string& path) {
-    const auto bytes = TRY(readFile(fullPath(context, path)));
-    TRY(parseSdat(bytes));
-    return {};
-}
-
-Result<void> checkJava(const CheckContext& context, const std::string& path) {
+// The file read whole and handed to the format's reader.
+template <auto read>
+Result<void> checkWith(const CheckContext& context, const std::string& path) {
     const auto file = TRY(readFile(fullPath(context, path)));
-    const Bytes bytes = file.bytes();
-    TRY(java::parseJava(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    TRY(read(file.bytes()));
     return {};
+}
+
+Result<ScxModel> checkedMesh(Bytes bytes) { return parseScx(bytes, ScxGeometry::Checked); }
+
+Result<java::ParsedProgram> parsedSource(Bytes bytes) {
+    return java::parseJava(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // Every class of the file decompiles with every method rebuilt, and the
@@ -102,10 +67,16 @@ Result<void> checkMap(const CheckContext& context, const std::string& path) {
 }
 
 constexpr std::array kFormats = {
-    CheckedFormat{"rpk", checkPack},           CheckedFormat{"map", checkMap},  CheckedFormat{"scx", checkMesh},
-    CheckedFormat{"ptx", checkPtx},            CheckedFormat{"dds", checkDds},  CheckedFormat{"tga", checkTga},
-    CheckedFormat{"cfg", checkCfg},            CheckedFormat{"class", checkCompiledClasses},
-    CheckedFormat{"java", checkJava},          CheckedFormat{"sdat", checkSaved},
+    CheckedFormat{"rpk", checkWith<parseRpak>},
+    CheckedFormat{"map", checkMap},
+    CheckedFormat{"scx", checkWith<checkedMesh>},
+    CheckedFormat{"ptx", checkWith<parsePtx>},
+    CheckedFormat{"dds", checkWith<decodeDdsRgba>},
+    CheckedFormat{"tga", checkWith<decodeTga>},
+    CheckedFormat{"cfg", checkWith<vehicle::parseCfgBytes>},
+    CheckedFormat{"class", checkCompiledClasses},
+    CheckedFormat{"java", checkWith<parsedSource>},
+    CheckedFormat{"sdat", checkWith<parseSdat>},
 };
 
 const CheckedFormat* formatNamed(std::string_view name) {
