@@ -78,7 +78,10 @@ JavaValue OsdScripts::sliderOf(const JavaObject* phy, BoxState& box) {
 
 void OsdScripts::pointer(OsdElementId element, OsdPointerKind kind) {
     const JavaObject* phy = boxOfElement(element);
-    if (!phy) return;
+    if (!phy) {
+        if (kind == OsdPointerKind::Click) clickDecal(element);
+        return;
+    }
     BoxState& box = boxes_.at(phy);
     switch (kind) {
         case OsdPointerKind::Click: click(phy, box); break;

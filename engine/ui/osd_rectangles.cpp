@@ -36,6 +36,7 @@ bool isFrontend(std::string_view pack) {
 
 void OsdScripts::renderChanged(const script::render::RenderInstanceRecord& record) {
     if (offerRectangle(record)) return;
+    if (offerDecal(record)) return;
     scene_.renderChanged(record);
 }
 

@@ -185,6 +185,7 @@ void OsdScripts::sync() {
         if (!isA(group, script::render::kOsdGroupClass)) continue;
         layer_.setRuleVisible(element, ruleShows(group, kBoxActiveDefault));
     }
+    syncDecals();
 }
 
 // ---- lifetimes ----
@@ -243,6 +244,8 @@ void OsdScripts::dispose() {
     boxes_.clear();
     boxByElement_.clear();
     rectangles_.clear();
+    decals_.clear();
+    decalByElement_.clear();
     elementsByImage_.clear();
     owners_.clear();
     cachedGadgets_.clear();

@@ -11,6 +11,7 @@
 // shown when its group's `active` is not 0 and its group's Osd has a `cam`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -82,6 +83,10 @@ public:
     // handle as the physics id, its position as the local and world point.
     using CursorSink = std::function<void(std::int32_t kind, const CursorTarget& target)>;
     void onCursorEvent(CursorSink cursor) { cursor_ = std::move(cursor); }
+    // The X and Y extent of a mesh in mesh units (centimetres), none when it
+    // is not known; decal buttons take their size from it.
+    using MeshExtent = std::function<std::optional<std::array<double, 2>>(const std::string& pack, std::uint32_t id)>;
+    void setMeshExtent(MeshExtent extent) { meshExtent_ = std::move(extent); }
 
     // ---- from the page ----
     void pointer(OsdElementId element, OsdPointerKind kind);
@@ -106,6 +111,7 @@ public:
     std::optional<OsdElementId> boxElement(const java::JavaObject* box) const;
     std::optional<OsdElementId> rectangleElement(script::NodeId node) const;
     std::optional<OsdElementId> videoElement() const { return video_; }
+    std::optional<OsdElementId> decalElement(script::NodeId node) const;
 
     // ---- render hooks ----
     bool isOsdOwner(const java::JavaValue& owner) override;
@@ -204,6 +210,10 @@ private:
 
     // Rectangles.
     bool offerRectangle(const script::render::RenderInstanceRecord& record);
+    // Decal buttons (osd_decals.cpp).
+    bool offerDecal(const script::render::RenderInstanceRecord& record);
+    bool clickDecal(OsdElementId element);
+    void syncDecals();
 
     void watch(java::JavaObject* object);
     void forget(java::Cell* cell) override;
@@ -231,6 +241,27 @@ private:
     };
     std::map<script::NodeId, RectangleState> rectangles_;
     std::unordered_map<std::uint32_t, std::vector<OsdElementId>> elementsByImage_;
+    // A decal button is rebuilt only when what it is drawn from changes.
+    struct DecalSource {
+        std::optional<ResourceLocation> texture;
+        std::string meshPack;
+        std::uint32_t meshId = 0;
+        std::array<double, 3> position{0, 0, 0};  // the game object's base plus the instance's own
+        OsdValues values;
+        friend bool operator==(const DecalSource& a, const DecalSource& b) {
+            return a.texture == b.texture && a.meshPack == b.meshPack && a.meshId == b.meshId &&
+                   a.position == b.position && a.values.vpAspect == b.values.vpAspect &&
+                   a.values.vpWidth == b.values.vpWidth && a.values.vpHeight == b.values.vpHeight;
+        }
+    };
+    struct DecalState {
+        OsdElementId element = 0;
+        script::NodeId decal = 0;  // the game object the button selects
+        DecalSource source;
+    };
+    std::map<script::NodeId, DecalState> decals_;
+    std::unordered_map<OsdElementId, script::NodeId> decalByElement_;
+    MeshExtent meshExtent_;
     std::unordered_set<const java::JavaObject*> owners_;  // groups and Osds elements were made in
     std::unordered_set<const java::JavaObject*> cachedGadgets_;  // gadgets boxes remember
     // The texts that name each handle as their `renderinst`, as the last sync
