@@ -70,6 +70,15 @@ Result<std::unique_ptr<GameRuntime>> GameRuntime::create(GameSetup setup) {
     pieces.renderRelay.setTarget(*pieces.osd);
     pieces.osd->onError([self](std::string message) { self->report("error", std::move(message)); });
     TRY(pieces.osd->registerNatives(runtime.natives()));
+    // Decal buttons take their size from their mesh, read when first shown.
+    pieces.osdMeshes = std::make_unique<ui::OsdMeshExtents>(environment);
+    pieces.osd->setMeshExtent([meshes = pieces.osdMeshes.get()](const std::string& pack, std::uint32_t id) {
+        return meshes->extentFor(pack, id);
+    });
+    pieces.osdMeshes->onSettled([self, osd = pieces.osd.get()](std::optional<std::string> failure) {
+        if (failure) return self->report("error", "Decal button: " + *failure);
+        osd->replaceDecals();
+    });
     pieces.osd->onEnvironmentMap([self, environment = &pieces.environment](std::optional<ui::EnvironmentMap> map) {
         if (Result<void> set = environment->set(map); !set) self->report("error", set.error().message());
     });

@@ -17,6 +17,7 @@
 #include "engine/ui/input_system.h"
 #include "engine/ui/osd_images.h"
 #include "engine/ui/osd_layer.h"
+#include "engine/ui/osd_mesh_extents.h"
 #include "engine/ui/osd_scripts.h"
 #include "engine/ui/scene_environment.h"
 #include "engine/vehicle/chassis_natives.h"
@@ -64,6 +65,7 @@ struct GameRuntime::Pieces {
     ui::CameraMotion cameraMotion;
     std::optional<std::optional<ui::ScriptCamera>> sentCamera;  // the camera the last batch carried
     std::unique_ptr<ui::OsdImages> osdImages;
+    std::unique_ptr<ui::OsdMeshExtents> osdMeshes;  // the sizes of decal buttons
     std::unique_ptr<ui::OsdScripts> osd;  // the scripts' on-screen display
     ui::SceneEnvironment environment;     // the scene's environment map
     std::unique_ptr<ReportingSceneBuilder> reportingBuilder;

@@ -105,6 +105,7 @@ bool OsdScripts::offerDecal(const script::render::RenderInstanceRecord& record) 
     if (pose.poseRevision == 0) base = basePosition(decal->params.value_or(std::string()));
     for (std::size_t i = 0; i < 3; ++i) source.position[i] = base[i] + record.position[i];
     source.values = osdValues(osdOf(group));
+    if (meshExtent_ && !source.meshPack.empty()) source.extent = meshExtent_(source.meshPack, source.meshId);
     if (known != decals_.end() && known->second.source == source) {
         layer_.setRuleVisible(known->second.element, ruleShows(group, 0));
         return true;
@@ -113,8 +114,8 @@ bool OsdScripts::offerDecal(const script::render::RenderInstanceRecord& record) 
     // 2. Placement, as for hit boxes; the size is the mesh's in metres.
     const OsdValues& values = source.values;
     const ViewportLayout layout = layoutOf(group);
-    std::array<double, 2> extent{0, 0};
-    if (meshExtent_ && !source.meshPack.empty()) extent = meshExtent_(source.meshPack, source.meshId).value_or(extent);
+    // Until the mesh is read the button has no size.
+    const std::array<double, 2> extent = source.extent.value_or(std::array<double, 2>{0, 0});
     const double x = source.position[0] / (kPositionScale * values.vpAspect * values.vpWidth);
     const double y = -source.position[1] / (kPositionScale * values.vpHeight);
     const double w = extent[0] * kMetresPerMeshUnit / (kPositionScale * values.vpAspect * values.vpWidth);
@@ -135,7 +136,7 @@ bool OsdScripts::offerDecal(const script::render::RenderInstanceRecord& record) 
         element = known->second.element;
         layer_.setBounds(element, box, depth);
     }
-    decals_[record.nodeId] = DecalState{element, decal->id, std::move(source)};
+    decals_[record.nodeId] = DecalState{element, decal->id, std::move(source), record};
     if (number && images_.state(number) == OsdImageState::Loading) {
         std::vector<OsdElementId>& waiting = elementsByImage_[number];
         if (std::find(waiting.begin(), waiting.end(), element) == waiting.end()) waiting.push_back(element);
@@ -163,6 +164,13 @@ bool OsdScripts::clickDecal(OsdElementId element) {
             report_("Decal button: " + result.error().message());
         });
     return true;
+}
+
+void OsdScripts::replaceDecals() {
+    std::vector<script::render::RenderInstanceRecord> records;
+    records.reserve(decals_.size());
+    for (const auto& [node, state] : decals_) records.push_back(state.record);
+    for (const auto& record : records) offerDecal(record);
 }
 
 void OsdScripts::syncDecals() {

@@ -87,6 +87,8 @@ public:
     // is not known; decal buttons take their size from it.
     using MeshExtent = std::function<std::optional<std::array<double, 2>>(const std::string& pack, std::uint32_t id)>;
     void setMeshExtent(MeshExtent extent) { meshExtent_ = std::move(extent); }
+    // Places every decal button again (a mesh extent became known).
+    void replaceDecals();
 
     // ---- from the page ----
     void pointer(OsdElementId element, OsdPointerKind kind);
@@ -248,8 +250,9 @@ private:
         std::uint32_t meshId = 0;
         std::array<double, 3> position{0, 0, 0};  // the game object's base plus the instance's own
         OsdValues values;
+        std::optional<std::array<double, 2>> extent;  // of the mesh, once known
         friend bool operator==(const DecalSource& a, const DecalSource& b) {
-            return a.texture == b.texture && a.meshPack == b.meshPack && a.meshId == b.meshId &&
+            return a.texture == b.texture && a.meshPack == b.meshPack && a.meshId == b.meshId && a.extent == b.extent &&
                    a.position == b.position && a.values.vpAspect == b.values.vpAspect &&
                    a.values.vpWidth == b.values.vpWidth && a.values.vpHeight == b.values.vpHeight;
         }
@@ -258,6 +261,7 @@ private:
         OsdElementId element = 0;
         script::NodeId decal = 0;  // the game object the button selects
         DecalSource source;
+        script::render::RenderInstanceRecord record;  // the latest, to place it again
     };
     std::map<script::NodeId, DecalState> decals_;
     std::unordered_map<OsdElementId, script::NodeId> decalByElement_;
