@@ -186,7 +186,18 @@ test('the menu video plays behind the menu', async () => {
   const first = await page.waitForFunction(() => document.querySelector('#osd-layer video')?.currentTime > 0, null, { timeout: START_UP_MS });
   await first.dispose();
   const at = await video.evaluate((element) => element.currentTime);
-  await page.waitForFunction((start) => document.querySelector('#osd-layer video').currentTime > start + 0.2, at, { timeout: 20_000 });
+  // The video loops: progress is measured around the loop, so that a start
+  // sampled near the end still sees the time move on after it wraps.
+  await page.waitForFunction(
+    (start) => {
+      const element = document.querySelector('#osd-layer video');
+      const length = element.duration;
+      const moved = element.currentTime - start;
+      return Number.isFinite(length) && length > 0 ? (moved + length) % length > 0.2 : moved > 0.2;
+    },
+    at,
+    { timeout: 20_000 },
+  );
   // Behind every other element of the menu.
   const depths = await page.evaluate(() =>
     [...document.querySelectorAll('#osd-layer [data-osd-id]')].map((element) => ({
