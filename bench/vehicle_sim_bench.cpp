@@ -44,7 +44,7 @@ VehicleInput controls(double t, double phase) {
 
 double oneCar() {
     PlaneGround ground;
-    auto car = MUST(VehicleSim::create(stockCarSpec(StockDrive::Drivetrain), ground, 120));
+    auto car = MUST(VehicleSim::create(stockCarDesign(StockDrive::Drivetrain), ground, 120));
     car->placeAt({0, 0, 0}, 0);
     const double start = cpuSeconds();
     for (int frame = 0; frame < kSimulatedSeconds * 60; ++frame) {
@@ -58,7 +58,7 @@ double twentyCars(int& pushes) {
     VehicleWorld world = MUST(VehicleWorld::create(120));
     std::vector<std::unique_ptr<VehicleSim>> cars;
     for (int i = 0; i < kCars; ++i) {
-        auto car = MUST(VehicleSim::create(stockCarSpec(StockDrive::Drivetrain), ground, 120));
+        auto car = MUST(VehicleSim::create(stockCarDesign(StockDrive::Drivetrain), ground, 120));
         // Pairs face each other 14 m apart, the pairs 6 m side by side: they meet head on.
         const int pair = i / 2;
         const bool second = i % 2 == 1;

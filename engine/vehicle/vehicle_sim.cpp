@@ -74,11 +74,11 @@ void mix(std::uint64_t& hash, double value) {
 
 }  // namespace
 
-Result<std::unique_ptr<VehicleSim>> VehicleSim::create(VehicleSpec spec, VehicleGround& ground, double hertz) {
-    if (spec.corners.size() != 4) {
+Result<std::unique_ptr<VehicleSim>> VehicleSim::create(VehicleDesign design, VehicleGround& ground, double hertz) {
+    if (design.corners.size() != 4) {
         return fail("3D prototype requires four configured wheels");
     }
-    for (CornerSpec& corner : spec.corners) {
+    for (CornerDesign& corner : design.corners) {
         double radius = corner.radius.value_or(0);
         if (corner.wheel && corner.wheel->radius > 0 && std::isfinite(corner.wheel->radius)) {
             radius = corner.wheel->radius;
@@ -98,29 +98,29 @@ Result<std::unique_ptr<VehicleSim>> VehicleSim::create(VehicleSpec spec, Vehicle
             return fail("3D suspension needs CFG wheel radii");
         }
     }
-    const RigidBox& box = spec.body;
+    const RigidBox& box = design.body;
     const Vec3 size = box.boundsMax - box.boundsMin;
     if (!std::isfinite(box.mass) || !(box.mass > 0) || !finite(size) || !finite(box.center) || !(size[0] > 0) ||
         !(size[1] > 0) || !(size[2] > 0)) {
         return fail("Invalid vehicle mass");
     }
     FixedClock clock = TRY(carClock(hertz));
-    auto sim = std::unique_ptr<VehicleSim>(new VehicleSim(std::move(spec), ground, clock));
+    auto sim = std::unique_ptr<VehicleSim>(new VehicleSim(std::move(design), ground, clock));
     sim->reset(0);
     return sim;
 }
 
-VehicleSim::VehicleSim(VehicleSpec spec, VehicleGround& ground, FixedClock clock)
-    : spec_(std::move(spec)), ground_(&ground), clock_(clock) {
-    if (spec_.drivetrain) {
-        drivetrain_ = std::make_unique<Drivetrain>(*spec_.drivetrain);
+VehicleSim::VehicleSim(VehicleDesign design, VehicleGround& ground, FixedClock clock)
+    : design_(std::move(design)), ground_(&ground), clock_(clock) {
+    if (design_.drivetrain) {
+        drivetrain_ = std::make_unique<Drivetrain>(*design_.drivetrain);
     }
-    body_.box = spec_.body;
+    body_.box = design_.body;
 }
 
 void VehicleSim::resetCorners() {
     for (int i = 0; i < 4; ++i) {
-        const CornerSpec& c = spec_.corners[static_cast<std::size_t>(i)];
+        const CornerDesign& c = design_.corners[static_cast<std::size_t>(i)];
         CornerState state;
         state.rest = c.rest;
         state.bump = c.bump;
@@ -133,9 +133,9 @@ void VehicleSim::resetCorners() {
 
 void VehicleSim::reset(double speed) {
     body_ = RigidBody{};
-    body_.box = spec_.body;
+    body_.box = design_.body;
     body_.orientation = axisAngle({0, 1, 0}, spawnYaw_);
-    body_.position = spawnPosition_ + rotate(body_.orientation, spec_.body.center);
+    body_.position = spawnPosition_ + rotate(body_.orientation, design_.body.center);
     body_.velocity = rotate(body_.orientation, {0, 0, -speed});
     resetCorners();
     for (int i = 0; i < 4; ++i) {
@@ -228,25 +228,25 @@ Result<ClockSteps> VehicleSim::advance(double seconds, const VehicleInput& input
 }
 
 double VehicleSim::springRate(int i) const {
-    const CornerSpec& c = spec_.corners[static_cast<std::size_t>(i)];
+    const CornerDesign& c = design_.corners[static_cast<std::size_t>(i)];
     if (c.wheel && c.wheel->force > 0) {
         return c.wheel->force;
     }
     if (c.springRate) {
         return *c.springRate;
     }
-    return spec_.body.mass * kGravity / 4 / std::max(1e-3, std::min(0.4 * c.bump, 0.04));
+    return design_.body.mass * kGravity / 4 / std::max(1e-3, std::min(0.4 * c.bump, 0.04));
 }
 
 double VehicleSim::damperRate(int i) const {
-    const CornerSpec& c = spec_.corners[static_cast<std::size_t>(i)];
+    const CornerDesign& c = design_.corners[static_cast<std::size_t>(i)];
     if (c.wheel && c.wheel->bumpDamping > 0) {
         return c.wheel->bumpDamping;
     }
     if (c.damperRate) {
         return *c.damperRate;
     }
-    return 1.5 * simSqrt(springRate(i) * spec_.body.mass / 4);
+    return 1.5 * simSqrt(springRate(i) * design_.body.mass / 4);
 }
 
 double VehicleSim::forwardSpeed() const { return -dot(body_.velocity, body_.directionToWorld({0, 0, 1})); }
@@ -259,9 +259,9 @@ double VehicleSim::bodyEnergy() const {
 
 OrientedBox VehicleSim::bodyBox() const {
     OrientedBox box;
-    const Vec3 centre = (spec_.body.boundsMin + spec_.body.boundsMax) * 0.5;
+    const Vec3 centre = (design_.body.boundsMin + design_.body.boundsMax) * 0.5;
     box.matrix = multiply(body_.worldMatrix(), translationMatrix(centre));
-    box.half = (spec_.body.boundsMax - spec_.body.boundsMin) * 0.5;
+    box.half = (design_.body.boundsMax - design_.body.boundsMin) * 0.5;
     return box;
 }
 
@@ -303,7 +303,7 @@ void VehicleSim::releaseFailedWheels() {
         const Vec3 where = c.hardpoint + c.down * c.length;
         loose_.push_back(LooseWheel{i, where, body_.pointVelocity(where)});
         // The body loses the wheel's mass; its spin is kept.
-        const double wheelMass = spec_.corners[static_cast<std::size_t>(i)].wheelMass;
+        const double wheelMass = design_.corners[static_cast<std::size_t>(i)].wheelMass;
         if (wheelMass > 0 && body_.box.mass - wheelMass > 1) {
             const Vec3 omega = body_.angularVelocity();
             body_.box.mass -= wheelMass;
@@ -342,7 +342,7 @@ Result<void> VehicleSim::tick(const VehicleInput& given) {
         return {};
     }
     const double speed = forwardSpeed();
-    steering_ = steeringStep(steering_, input.steer * spec_.maxSteer, std::fabs(speed), spec_.aids.steer,
+    steering_ = steeringStep(steering_, input.steer * design_.maxSteer, std::fabs(speed), design_.aids.steer,
                              SteeringKind::Analog, dt);
     double brake = input.brakeAxis ? std::clamp(*input.brakeAxis, 0.0, 1.0) : (input.brake ? 1.0 : 0.0);
 
@@ -388,10 +388,10 @@ Result<void> VehicleSim::tick(const VehicleInput& given) {
 
 Result<void> VehicleSim::cornerStep(int i, double dt, const VehicleInput& input, double driveTorque, double brake,
                                     bool mechanics) {
-    const CornerSpec& spec = spec_.corners[static_cast<std::size_t>(i)];
+    const CornerDesign& design = design_.corners[static_cast<std::size_t>(i)];
     CornerState& c = corners_[static_cast<std::size_t>(i)];
-    const WheelRecord* record = spec.wheel ? &*spec.wheel : nullptr;
-    const bool nk2 = spec_.tyres.model == TyreModel::Nk2 && record != nullptr;
+    const WheelRecord* record = design.wheel ? &*design.wheel : nullptr;
+    const bool nk2 = design_.tyres.model == TyreModel::Nk2 && record != nullptr;
 
     // 1. The axis frame: a collapsing mount leans the wheel out.
     const double support = 1;
@@ -401,7 +401,7 @@ Result<void> VehicleSim::cornerStep(int i, double dt, const VehicleInput& input,
         axis = multiply(axis, yawPitchRoll(record->orientation));
     }
     c.down = body_.directionToWorld(transformDirection(axis, {0, -1, 0}));
-    c.hardpoint = body_.toWorld(spec.center + Vec3{0, c.rest, 0});
+    c.hardpoint = body_.toWorld(design.center + Vec3{0, c.rest, 0});
 
     // 2. Spring and damper.
     const double k = springRate(i) * support;
@@ -429,7 +429,7 @@ Result<void> VehicleSim::cornerStep(int i, double dt, const VehicleInput& input,
     c.contact = c.attached && c.condition > 0 && c.mountCondition > 0 && support > 0 && ground &&
                 reach < c.rest + c.droop && c.down[1] < -0.05;
     c.length = std::clamp(reach, c.rest - c.bump, c.rest + c.droop);
-    c.steerAngle = ackermannAngle(steering_, spec.center[0], spec_.ackermannLength, spec.steering);
+    c.steerAngle = ackermannAngle(steering_, design.center[0], design_.ackermannLength, design.steering);
     if (!c.attached) {
         c.force = 0;
         return {};
@@ -441,7 +441,7 @@ Result<void> VehicleSim::cornerStep(int i, double dt, const VehicleInput& input,
         c.nativeSlip = {};
         c.support.reset();
         if (mechanics) {
-            const double brakeTorque = sign(c.omega) * std::min(80 * std::fabs(c.omega), 950 * spec.brake * brake);
+            const double brakeTorque = sign(c.omega) * std::min(80 * std::fabs(c.omega), 950 * design.brake * brake);
             c.omega += (driveTorque - brakeTorque - 0.25 * c.omega) / kWheelInertia * dt;
         }
         c.spin += c.omega * dt;
@@ -515,8 +515,8 @@ Result<void> VehicleSim::cornerStep(int i, double dt, const VehicleInput& input,
         tyre = TRY(nk2TyreForce(*record, c.nativeSlip, force));
     } else {
         const TyreContact contact{c.slipSpeed, u, v, wheelSpeed, force, alignment};
-        tyre = spec_.tyres.model == TyreModel::Legacy ? legacyTyreForce(contact)
-                                                       : pacejkaTyreForce(spec_.tyres, contact, record);
+        tyre = design_.tyres.model == TyreModel::Legacy ? legacyTyreForce(contact)
+                                                       : pacejkaTyreForce(design_.tyres, contact, record);
     }
     double rolling = 0;
     if (record != nullptr) {
@@ -543,21 +543,21 @@ Result<void> VehicleSim::cornerStep(int i, double dt, const VehicleInput& input,
     // Brakes and ABS.
     const double rearHandbrake = i >= 2 ? input.handbrakeAxis : 0;
     if (nk2) {
-        const double w = 0.1 / std::max(0.01, spec_.enginePowerFactor);
+        const double w = 0.1 / std::max(0.01, design_.enginePowerFactor);
         const double reduction = std::max(0.0, 500 * dt * w *
-                                                   (spec_.brakePower[1] * input.handbrakeAxis * record->handBrake +
-                                                    spec_.brakePower[0] * brake * record->brake * support +
+                                                   (design_.brakePower[1] * input.handbrakeAxis * record->handBrake +
+                                                    design_.brakePower[0] * brake * record->brake * support +
                                                     record->bearing));
         const double braked = sign(omega) * std::max(0.0, std::fabs(omega) - reduction);
-        omega = brake > 0 ? antiLockBraking(omega, braked, u, c.radius, spec_.aids.abs) : braked;
+        omega = brake > 0 ? antiLockBraking(omega, braked, u, c.radius, design_.aids.abs) : braked;
     } else {
         if (brake > 0) {
             const double braked =
-                omega - std::min(80 * std::fabs(omega), 950 * spec.brake) * brake * sign(omega) / kWheelInertia * dt;
-            omega = antiLockBraking(omega, braked, u, c.radius, spec_.aids.abs);
+                omega - std::min(80 * std::fabs(omega), 950 * design.brake) * brake * sign(omega) / kWheelInertia * dt;
+            omega = antiLockBraking(omega, braked, u, c.radius, design_.aids.abs);
         }
         if (rearHandbrake > 0) {
-            const double removed = 950 * spec.brake * 0.3 * rearHandbrake / kWheelInertia * dt;
+            const double removed = 950 * design.brake * 0.3 * rearHandbrake / kWheelInertia * dt;
             omega = sign(omega) * std::max(0.0, std::fabs(omega) - removed);
         }
     }
@@ -587,14 +587,14 @@ void VehicleSim::antiRoll() {
     for (int axle = 0; axle < 2; ++axle) {
         CornerState& left = corners_[static_cast<std::size_t>(axle * 2)];
         CornerState& right = corners_[static_cast<std::size_t>(axle * 2 + 1)];
-        const double sway = spec_.swayForce[static_cast<std::size_t>(axle)];
+        const double sway = design_.swayForce[static_cast<std::size_t>(axle)];
         if (!left.contact || !right.contact || sway == 0) {
             continue;
         }
         const double limit = 0.5 * body_.box.mass * kGravity;
         const double vertical = body_.pointVelocity(left.hardpoint)[1] - body_.pointVelocity(right.hardpoint)[1];
         const double force = std::clamp((right.length - left.length) * sway -
-                                            vertical * spec_.swayDamping[static_cast<std::size_t>(axle)],
+                                            vertical * design_.swayDamping[static_cast<std::size_t>(axle)],
                                         -limit, limit);
         body_.addForceAt({0, force, 0}, left.hardpoint);
         body_.addForceAt({0, -force, 0}, right.hardpoint);
@@ -602,8 +602,8 @@ void VehicleSim::antiRoll() {
 }
 
 void VehicleSim::bodyContacts(double dt) {
-    const Vec3& lo = spec_.body.boundsMin;
-    const Vec3& hi = spec_.body.boundsMax;
+    const Vec3& lo = design_.body.boundsMin;
+    const Vec3& hi = design_.body.boundsMax;
     const double restitution = settling_ ? 0 : 0.12;
     for (int pass = 0; pass < 4; ++pass) {
         for (int corner = 0; corner < 8; ++corner) {
@@ -644,7 +644,7 @@ void VehicleSim::bumpStops() {
             continue;
         }
         for (int pass = 0; pass < 4; ++pass) {
-            c.hardpoint = body_.toWorld(spec_.corners[static_cast<std::size_t>(&c - corners_.data())].center +
+            c.hardpoint = body_.toWorld(design_.corners[static_cast<std::size_t>(&c - corners_.data())].center +
                                         Vec3{0, c.rest, 0});
             const Vec3 stop = c.hardpoint + c.down * (c.rest - c.bump) - Vec3{0, c.radius, 0};
             const auto ground = ground_->sample(stop[0], stop[2], stop[1] + 0.5);
@@ -667,7 +667,7 @@ void VehicleSim::bumpStops() {
 }
 
 void VehicleSim::updateSleep(double dt) {
-    if (!spec_.sleepWhenResting) {
+    if (!design_.sleepWhenResting) {
         return;
     }
     const Vec3 omega = body_.angularVelocity();

@@ -22,7 +22,7 @@
 namespace velk::vehicle {
 
 // What the assembly gives one suspension corner.
-struct CornerSpec {
+struct CornerDesign {
     Vec3 center{};                        // the wheel slot's position, car frame
     double rest = 0.29, bump = 0.1, droop = 0.05;  // the CFG spring triple
     std::optional<double> radius;         // the CFG wheel radius
@@ -35,9 +35,9 @@ struct CornerSpec {
 };
 
 // What the assembly gives the whole car.
-struct VehicleSpec {
+struct VehicleDesign {
     RigidBox body;
-    std::vector<CornerSpec> corners;      // front left, front right, rear left, rear right
+    std::vector<CornerDesign> corners;      // front left, front right, rear left, rear right
     double maxSteer = 0.6;
     double ackermannLength = 0;
     std::array<double, 2> swayForce{};    // front, rear (N/m)
@@ -94,7 +94,7 @@ public:
     // wheels"), each with a positive radius ("3D suspension needs CFG wheel
     // radii"); the mass and box must be positive and finite ("Invalid vehicle
     // mass"); the frequency a multiple of 60 Hz.
-    static Result<std::unique_ptr<VehicleSim>> create(VehicleSpec spec, VehicleGround& ground,
+    static Result<std::unique_ptr<VehicleSim>> create(VehicleDesign design, VehicleGround& ground,
                                                       double hertz = kCarPhysicsHz);
 
     // Runs the ticks the elapsed time is worth (at most the clock's cap; a gap
@@ -122,7 +122,7 @@ public:
 
     const RigidBody& body() const { return body_; }
     RigidBody& body() { return body_; }
-    const VehicleSpec& spec() const { return spec_; }
+    const VehicleDesign& design() const { return design_; }
     const std::array<CornerState, 4>& corners() const { return corners_; }
     const std::vector<LooseWheel>& looseWheels() const { return loose_; }
     const Drivetrain* drivetrain() const { return drivetrain_.get(); }
@@ -142,7 +142,7 @@ public:
     void vehicleContact(const Vec3& impulse, const Vec3& point);
 
 private:
-    VehicleSim(VehicleSpec spec, VehicleGround& ground, FixedClock clock);
+    VehicleSim(VehicleDesign design, VehicleGround& ground, FixedClock clock);
     void resetCorners();
     void releaseFailedWheels();
     Result<void> cornerStep(int i, double dt, const VehicleInput& input, double driveTorque, double brake,
@@ -155,7 +155,7 @@ private:
     double springRate(int i) const;
     double damperRate(int i) const;
 
-    VehicleSpec spec_;
+    VehicleDesign design_;
     VehicleGround* ground_;
     FixedClock clock_;
     RigidBody body_;

@@ -97,9 +97,9 @@ Result<std::vector<DriveFrame>> parseDriveLog(std::string_view text) {
     return frames;
 }
 
-Result<DriveReport> replayDrive(const std::vector<DriveFrame>& frames, const VehicleSpec& spec, VehicleGround& ground,
+Result<DriveReport> replayDrive(const std::vector<DriveFrame>& frames, const VehicleDesign& design, VehicleGround& ground,
                                 double hertz) {
-    auto car = TRY(VehicleSim::create(spec, ground, hertz));
+    auto car = TRY(VehicleSim::create(design, ground, hertz));
     car->placeAt({0, 0, 0}, 0);
     TRY(car->settleSpawn());
     SkidEffect skids;

@@ -43,7 +43,7 @@ struct DriveReport {
 };
 
 // Places the car at the origin facing −Z, settles it, then runs every frame.
-Result<DriveReport> replayDrive(const std::vector<DriveFrame>& frames, const VehicleSpec& spec, VehicleGround& ground,
+Result<DriveReport> replayDrive(const std::vector<DriveFrame>& frames, const VehicleDesign& design, VehicleGround& ground,
                                 double hertz);
 
 // The report as one JSON object on one line.

@@ -46,9 +46,9 @@ TEST(DriveReplay, TheSameLogGivesTheSameStateAndAnotherLogAnother) {
                                         "0.0166667 1 0 0 0 x240\n"
                                         "0.0166667 0.4 1 0 1 x60\n"));
     PlaneGround ground;
-    const VehicleSpec spec = stockCarSpec(StockDrive::Drivetrain);
-    const DriveReport first = MUST(replayDrive(log, spec, ground, 120));
-    const DriveReport again = MUST(replayDrive(log, spec, ground, 120));
+    const VehicleDesign design = stockCarDesign(StockDrive::Drivetrain);
+    const DriveReport first = MUST(replayDrive(log, design, ground, 120));
+    const DriveReport again = MUST(replayDrive(log, design, ground, 120));
     EXPECT_EQ(first.hash, again.hash);
     EXPECT_EQ(driveReportJson(first), driveReportJson(again));
     EXPECT_GT(first.ticks, 700u);
@@ -57,8 +57,8 @@ TEST(DriveReplay, TheSameLogGivesTheSameStateAndAnotherLogAnother) {
 
     auto changed = log;
     changed[200].input.steer = 0.01;
-    EXPECT_NE(MUST(replayDrive(changed, spec, ground, 120)).hash, first.hash);
-    EXPECT_NE(MUST(replayDrive(log, spec, ground, 240)).hash, first.hash);
+    EXPECT_NE(MUST(replayDrive(changed, design, ground, 120)).hash, first.hash);
+    EXPECT_NE(MUST(replayDrive(log, design, ground, 240)).hash, first.hash);
 }
 
 }  // namespace

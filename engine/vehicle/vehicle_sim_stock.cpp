@@ -30,29 +30,29 @@ const DynoCurve& stockEngineCurve() {
 
 }  // namespace
 
-VehicleSpec stockCarSpec(StockDrive drive) {
-    VehicleSpec spec;
-    spec.body.mass = 1200;
-    spec.body.boundsMin = {-0.9, 0.18, -2.1};
-    spec.body.boundsMax = {0.9, 1.35, 2.1};
-    spec.body.center = {0, 0.45, -0.1};
+VehicleDesign stockCarDesign(StockDrive drive) {
+    VehicleDesign design;
+    design.body.mass = 1200;
+    design.body.boundsMin = {-0.9, 0.18, -2.1};
+    design.body.boundsMax = {0.9, 1.35, 2.1};
+    design.body.center = {0, 0.45, -0.1};
     constexpr double kHalfTrack = 0.78;
     constexpr double kAxle = 1.3;
     constexpr double kRadius = 0.3;
     const Vec3 centres[4] = {{-kHalfTrack, kRadius, -kAxle}, {kHalfTrack, kRadius, -kAxle},
                              {-kHalfTrack, kRadius, kAxle}, {kHalfTrack, kRadius, kAxle}};
     for (int i = 0; i < 4; ++i) {
-        CornerSpec corner;
+        CornerDesign corner;
         corner.center = centres[i];
         corner.radius = kRadius;
         corner.steering = i < 2 ? 1 : 0;
         corner.brake = i < 2 ? 1 : 0.6;
         corner.wheelMass = 18;
-        spec.corners.push_back(corner);
+        design.corners.push_back(corner);
     }
-    spec.ackermannLength = 2 * kAxle;
-    spec.swayForce = {12000, 8000};
-    spec.swayDamping = {600, 400};
+    design.ackermannLength = 2 * kAxle;
+    design.swayForce = {12000, 8000};
+    design.swayDamping = {600, 400};
     if (drive == StockDrive::Drivetrain) {
         DrivetrainSetup setup;
         setup.ratios = {3.4, 2.1, 1.45, 1.1, 0.87};
@@ -63,9 +63,9 @@ VehicleSpec stockCarSpec(StockDrive drive) {
         setup.curve = &stockEngineCurve();
         setup.engineInertia = 0.15;
         setup.manualTransmission = false;
-        spec.drivetrain = setup;
+        design.drivetrain = setup;
     }
-    return spec;
+    return design;
 }
 
 }  // namespace velk::vehicle

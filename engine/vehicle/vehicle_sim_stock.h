@@ -9,6 +9,6 @@ namespace velk::vehicle {
 
 enum class StockDrive { SimpleForces, Drivetrain };
 
-VehicleSpec stockCarSpec(StockDrive drive);
+VehicleDesign stockCarDesign(StockDrive drive);
 
 }  // namespace velk::vehicle

@@ -25,7 +25,7 @@ bool finiteState(const VehicleSim& car) {
 }
 
 std::unique_ptr<VehicleSim> makeCar(VehicleGround& ground, StockDrive drive = StockDrive::SimpleForces) {
-    auto car = MUST(VehicleSim::create(stockCarSpec(drive), ground));
+    auto car = MUST(VehicleSim::create(stockCarDesign(drive), ground));
     car->placeAt({0, 0.05, 0}, 0);
     return car;
 }
@@ -94,9 +94,9 @@ TEST(VehicleSim, ADestroyedStrutDropsItsWheelOnTheNextTick) {
 TEST(VehicleSim, EnergyDoesNotGrowOnAFlatRoadWithoutInput) {
     PlaneGround ground;
     for (TyreModel model : {TyreModel::Pacejka, TyreModel::Legacy}) {
-        VehicleSpec spec = stockCarSpec(StockDrive::Drivetrain);
-        spec.tyres.model = model;
-        auto car = MUST(VehicleSim::create(spec, ground));
+        VehicleDesign design = stockCarDesign(StockDrive::Drivetrain);
+        design.tyres.model = model;
+        auto car = MUST(VehicleSim::create(design, ground));
         car->placeAt({0, 0, 0}, 0.3);
         car->reset(15);
         const double start = car->bodyEnergy();
@@ -138,21 +138,21 @@ TEST(VehicleSim, RandomInputsForTenMinutesKeepEveryStateFinite) {
 
 TEST(VehicleSim, BadCarsAndInputsGetTheirMessages) {
     PlaneGround ground;
-    VehicleSpec three = stockCarSpec(StockDrive::SimpleForces);
+    VehicleDesign three = stockCarDesign(StockDrive::SimpleForces);
     three.corners.pop_back();
     EXPECT_EQ(VehicleSim::create(three, ground).error().message(), "3D prototype requires four configured wheels");
-    VehicleSpec noRadius = stockCarSpec(StockDrive::SimpleForces);
+    VehicleDesign noRadius = stockCarDesign(StockDrive::SimpleForces);
     noRadius.corners[2].radius.reset();
     EXPECT_EQ(VehicleSim::create(noRadius, ground).error().message(), "3D suspension needs CFG wheel radii");
-    VehicleSpec negative = stockCarSpec(StockDrive::SimpleForces);
+    VehicleDesign negative = stockCarDesign(StockDrive::SimpleForces);
     negative.corners[0].radius = -0.3;
     EXPECT_EQ(VehicleSim::create(negative, ground).error().message(), "3D suspension needs CFG wheel radii");
     for (double mass : {0.0, -5.0, double(NAN)}) {
-        VehicleSpec weightless = stockCarSpec(StockDrive::SimpleForces);
+        VehicleDesign weightless = stockCarDesign(StockDrive::SimpleForces);
         weightless.body.mass = mass;
         EXPECT_EQ(VehicleSim::create(weightless, ground).error().message(), "Invalid vehicle mass");
     }
-    EXPECT_EQ(VehicleSim::create(stockCarSpec(StockDrive::SimpleForces), ground, 90).error().message(),
+    EXPECT_EQ(VehicleSim::create(stockCarDesign(StockDrive::SimpleForces), ground, 90).error().message(),
               "Physics frequency must be a positive multiple of 60 Hz");
 
     auto car = makeCar(ground);

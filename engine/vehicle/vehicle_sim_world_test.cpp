@@ -38,7 +38,7 @@ TEST(CarContacts, OverlappingBoxesGiveTheAxisOfLeastPenetration) {
 TEST(VehicleWorld, CarsOfAnotherFrequencyAreRefused) {
     PlaneGround ground;
     VehicleWorld world = MUST(VehicleWorld::create(120));
-    auto fast = MUST(VehicleSim::create(stockCarSpec(StockDrive::SimpleForces), ground, 240));
+    auto fast = MUST(VehicleSim::create(stockCarDesign(StockDrive::SimpleForces), ground, 240));
     EXPECT_EQ(world.add(*fast).error().message(), "World vehicles require a common physics frequency");
     EXPECT_EQ(world.size(), 0u);
 }
@@ -46,8 +46,8 @@ TEST(VehicleWorld, CarsOfAnotherFrequencyAreRefused) {
 TEST(VehicleWorld, TwoCarsCollidingExchangeMomentum) {
     PlaneGround ground;
     VehicleWorld world = MUST(VehicleWorld::create(120));
-    auto moving = MUST(VehicleSim::create(stockCarSpec(StockDrive::SimpleForces), ground));
-    VehicleSpec heavy = stockCarSpec(StockDrive::SimpleForces);
+    auto moving = MUST(VehicleSim::create(stockCarDesign(StockDrive::SimpleForces), ground));
+    VehicleDesign heavy = stockCarDesign(StockDrive::SimpleForces);
     heavy.body.mass = 1800;
     auto standing = MUST(VehicleSim::create(heavy, ground));
     moving->placeAt({0, 0, 0}, 0);
@@ -89,8 +89,8 @@ TEST(VehicleWorld, TwoCarsCollidingExchangeMomentum) {
 TEST(VehicleWorld, TheContactImpulseConservesMomentumExactlyAndWakesASleepingCar) {
     PlaneGround ground;
     VehicleWorld world = MUST(VehicleWorld::create(120));
-    auto a = MUST(VehicleSim::create(stockCarSpec(StockDrive::SimpleForces), ground));
-    auto b = MUST(VehicleSim::create(stockCarSpec(StockDrive::SimpleForces), ground));
+    auto a = MUST(VehicleSim::create(stockCarDesign(StockDrive::SimpleForces), ground));
+    auto b = MUST(VehicleSim::create(stockCarDesign(StockDrive::SimpleForces), ground));
     a->placeAt({0, 0, 0}, 0);
     b->placeAt({0.5, 0, -4.0}, 0.4);  // overlapping the front of a, turned
     MUST(world.add(*a));

@@ -42,7 +42,7 @@ Result<std::string> drive(Arguments arguments) {
     const auto frames = TRY(vehicle::parseDriveLog(text));
     vehicle::PlaneGround ground;
     const vehicle::DriveReport report =
-        TRY(vehicle::replayDrive(frames, vehicle::stockCarSpec(vehicle::StockDrive::Drivetrain), ground, hertz));
+        TRY(vehicle::replayDrive(frames, vehicle::stockCarDesign(vehicle::StockDrive::Drivetrain), ground, hertz));
     return vehicle::driveReportJson(report);
 }
 

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     }
     vehicle::PlaneGround ground;
     auto report =
-        vehicle::replayDrive(*frames, vehicle::stockCarSpec(vehicle::StockDrive::Drivetrain), ground, hertz);
+        vehicle::replayDrive(*frames, vehicle::stockCarDesign(vehicle::StockDrive::Drivetrain), ground, hertz);
     if (!report) {
         std::fprintf(stderr, "%s\n", report.error().message().c_str());
         return 1;
