@@ -37,12 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 using ByteVector = std::vector<std::uint8_t>;
 
-void writeBytes(const fs::path& path, const ByteVector& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
-
 ByteVector textBytes(std::string_view text) { return ByteVector(text.begin(), text.end()); }
 
 ByteVector firstBytes(const ByteVector& bytes, std::size_t count) {

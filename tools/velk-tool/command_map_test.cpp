@@ -10,6 +10,7 @@
 #include "engine/data/rpak_writer.h"
 #include "engine/formats/scx_writer.h"
 #include "engine/world/map_placement.h"
+#include "engine/world/map_fixture.h"
 #include "engine/world/map_writer.h"
 #include "tools/velk-tool/command_test_support.h"
 
@@ -21,17 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
-
-RpakDraftEntry textEntry(std::uint32_t id, std::uint8_t type, std::string alias, std::string text,
-                         std::uint32_t superId = 0) {
-    return RpakDraftEntry{.superId = superId, .typeId = id, .type = type, .compatibility = 1.0f,
-                          .alias = std::move(alias), .payload = propertyPayload(text)};
-}
+using world::testing::entry;
+using world::testing::textEntry;
 
 fs::path smallMap(const fs::path& root) {
     ScxDraftGroup ground{.name = "ground", .textureIndex = 0};
@@ -43,8 +35,7 @@ fs::path smallMap(const fs::path& root) {
         textEntry(0x11, 5, "m2", "sourcefile maps/yard/gone.scx"),
         textEntry(0x100, 14, "yard", "mesh 0x10"),
         textEntry(0x101, 14, "yard2", "mesh 0x11", 0x100),
-        RpakDraftEntry{.typeId = 0x300, .type = 8, .compatibility = 1, .alias = "kuka_1",
-                       .payload = world::icfgPayload("prop", "render 0x100\r\nbody 0 0.5 0 0 0 0 10 box 0.3 0.5 0.3\r\n")},
+        entry(0x300, 8, "kuka_1", world::icfgPayload("prop", "render 0x100\r\nbody 0 0.5 0 0 0 0 10 box 0.3 0.5 0.3\r\n")),
     }};
     writeBytes(root / "maps/Yard.rpk", writeRpak(draft));
     writeBytes(root / "maps/yard/ground.scx", writeScxV3(std::span(&ground, 1)));

@@ -8,6 +8,7 @@
 
 #include "engine/data/rpak_writer.h"
 #include "engine/formats/scx_writer.h"
+#include "engine/world/map_fixture.h"
 #include "engine/world/map_writer.h"
 #include "tools/velk-tool/command_test_support.h"
 
@@ -19,17 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
-
-RpakDraftEntry textEntry(std::uint32_t id, std::uint8_t type, std::string alias, std::string text,
-                         std::uint32_t superId = 0) {
-    return RpakDraftEntry{.superId = superId, .typeId = id, .type = type, .compatibility = 1.0f,
-                          .alias = std::move(alias), .payload = propertyPayload(text)};
-}
+using world::testing::entry;
+using world::testing::textEntry;
 
 // Ground at y 0 over x, z in −500…500 (centimetres in the file), and a
 // deck 4 m up over x 0…10 m, z 0…10 m.
@@ -45,8 +37,7 @@ fs::path smallMap(const fs::path& root) {
     const std::vector<ScxDraftGroup> groups = {ground, deck};
     // A single ground: the map's ground entry names the render of the yard.
     const RpakDraft draft{.entries = {
-        RpakDraftEntry{.superId = 0, .typeId = 1, .type = 1, .compatibility = 1.0f, .alias = "ground",
-                       .payload = world::groundPayload("gametype 0x2\r\nparams 0x100,0,0,0,0,0,0")},
+        entry(1, 1, "ground", world::groundPayload("gametype 0x2\r\nparams 0x100,0,0,0,0,0,0")),
         textEntry(0x2, 9, "gametype", "native ground"),
         textEntry(0x10, 5, "m", "sourcefile maps/yard/ground.scx"),
         textEntry(0x100, 14, "yard", "mesh 0x10"),
