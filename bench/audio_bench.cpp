@@ -14,6 +14,7 @@
 #include <deque>
 #include <vector>
 
+#include "bench/process_clock.h"
 #include "engine/audio/map_ambience.h"
 #include "engine/audio/vehicle_audio.h"
 
@@ -25,16 +26,6 @@ constexpr int kFrames = 6000;
 constexpr int kEmitters = 500;
 constexpr double kFrameSeconds = 1.0 / 60;
 constexpr double kBarMs = 0.3;
-
-double cpuSeconds() {
-    timespec now{};
-#if defined(__wasi__)
-    clock_gettime(CLOCK_MONOTONIC, &now);
-#else
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-#endif
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 VehicleAudioSetup carSetup() {
     VehicleAudioSetup setup;

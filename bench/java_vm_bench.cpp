@@ -20,6 +20,7 @@
 #include <unistd.h>
 #endif
 
+#include "bench/process_clock.h"
 #include "engine/script/java/java_simple_host.h"
 #include "engine/script/java_runtime.h"
 #include "engine/script/natives/language_natives.h"
@@ -171,21 +172,6 @@ for i = 0, 999999 do total = (total + abs(i - 500000)) % 1000003 end
 result = total)",
      true},
 };
-
-// Processor time of this process, the same measure as Lua's os.clock: the
-// machines that run benchmarks are shared, so wall time mostly measures the
-// neighbours.
-// (Under WASI, the monotonic clock: the runtime's process clock is not
-// dependable there.)
-double cpuSeconds() {
-    timespec now{};
-#if defined(__wasi__)
-    clock_gettime(CLOCK_MONOTONIC, &now);
-#else
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-#endif
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // The program loaded on the machine, ready to run.
 struct Ours {

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <string>
 
+#include "bench/process_clock.h"
 #include "engine/script/java_runtime.h"
 #include "engine/script/objects/game_object_natives.h"
 #include "engine/script/objects/object_store.h"
@@ -38,18 +39,6 @@ public class Target extends GameType {
 }
 )"},
 };
-
-// Processor time (under WASI the monotonic clock: the process clock is not
-// dependable there).
-double cpuSeconds() {
-    timespec now{};
-#if defined(__wasi__)
-    clock_gettime(CLOCK_MONOTONIC, &now);
-#else
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-#endif
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 }  // namespace
 

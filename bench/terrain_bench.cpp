@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench/process_clock.h"
 #include "engine/base/sim_math.h"
 #include "engine/world/map_terrain.h"
 
@@ -27,18 +28,6 @@ constexpr int kScanQueries = 1000;
 constexpr double kSize = 768;
 constexpr double kStep = 2;
 constexpr double kBar = 1000;
-
-// Processor time (under WASI the monotonic clock: the process clock is not
-// dependable there).
-double cpuSeconds() {
-    timespec now{};
-#if defined(__wasi__)
-    clock_gettime(CLOCK_MONOTONIC, &now);
-#else
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-#endif
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 double hill(double x, double z) { return 3 * velk::simSin(x * 0.013) * velk::simCos(z * 0.017) + 0.5 * velk::simSin(x * 0.11 + z * 0.07); }
 

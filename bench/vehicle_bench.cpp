@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "bench/process_clock.h"
 #include "engine/vehicle/drivetrain.h"
 #include "engine/vehicle/dyno.h"
 
@@ -20,18 +21,6 @@ using namespace velk::vehicle;
 constexpr int kDynoCalls = 20;
 constexpr int kSteps = 200000;
 constexpr double kPhysicsRate = 120;
-
-// Processor time (under WASI the monotonic clock: the process clock is not
-// dependable there).
-double cpuSeconds() {
-    timespec now{};
-#if defined(__wasi__)
-    clock_gettime(CLOCK_MONOTONIC, &now);
-#else
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-#endif
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 DynoInputs demoEngine() {
     DynoInputs in;

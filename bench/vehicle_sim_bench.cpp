@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/process_clock.h"
 #include "engine/vehicle/plane_ground.h"
 #include "engine/vehicle/vehicle_sim_stock.h"
 #include "engine/vehicle/vehicle_sim_world.h"
@@ -21,16 +22,6 @@ using namespace velk::vehicle;
 
 constexpr double kSimulatedSeconds = 30;
 constexpr int kCars = 20;
-
-double cpuSeconds() {
-    timespec now{};
-#if defined(__wasi__)
-    clock_gettime(CLOCK_MONOTONIC, &now);
-#else
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-#endif
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // The driver's controls at time t: start, full throttle, weaving, braking.
 VehicleInput controls(double t, double phase) {
